@@ -1,0 +1,38 @@
+// The screen saver's one window: start-up, the frame loop and both ways out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ini/clsINI.h"
+#include "rain/RainField.h"
+#include "screen/modulDirectX.h"
+#include "screen/platform.h"
+
+class Form1 final : public rain::RainField, private screen::WindowEvents {
+  public:
+    // settingsPath names the settings file; window is this form's own window.
+    Form1(screen::Platform& platform, screen::Window& window, screen::modulDirectX& display,
+          rain::UniformRandom& random, std::u16string settingsPath);
+
+    // Runs the start-up and the frame loop until the window is closed. A key press ends the
+    // program from inside. The first error starts over from seeding the field; the error
+    // after that is thrown to the caller, and ends the program.
+    void Load();
+
+    std::int16_t QuitRequested = 0;
+    std::unique_ptr<clsINI> Ini;
+    // The window's font: the symbol font, resized to the cell pitch once the display is held.
+    screen::Font Font{"Symbol", 24.75f, 400, 2};
+
+  private:
+    void StartFromSeed();
+    void KeyDown(std::int32_t keyCode, std::int32_t shift) override;
+    void Unload(std::int32_t& cancel) override;
+
+    screen::Platform& platform_;
+    screen::Window& window_;
+    screen::modulDirectX& display_;
+    std::u16string settingsPath_;
+};
