@@ -1,0 +1,359 @@
+// The SDL layer on a real X server (Xvfb, 1920x1080, 24 bits deep), read back from the window
+// surface and from the X server itself.
+#include "screen/sdl/SdlPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "XvfbServer.h"
+#include "ini/Windows1251.h"
+
+// Xlib's macros (None, Bool and more) must come after GoogleTest's headers.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using screen::DisplayError;
+using screen::sdl::SdlPlatform;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+class XvfbEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { server_.emplace("1920x1080x24"); }
+    void TearDown() override { server_.reset(); }
+
+  private:
+    std::optional<sdltest::XvfbServer> server_;
+};
+
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+// What was drawn: the bounding box of the pixels that are not black, and their colours.
+struct Ink {
+    int left = kWidth;
+    int top = kHeight;
+    int right = -1;  // inclusive
+    int bottom = -1;
+    long pixels = 0;
+    int maxGreen = 0;
+    long notPureGreen = 0;
+
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+template <class PixelAt>
+Ink ScanInk(int width, int height, PixelAt&& pixelAt) {
+    Ink ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb p = pixelAt(x, y);
+            if (p.r == 0 && p.g == 0 && p.b == 0) {
+                continue;
+            }
+            ink.left = std::min(ink.left, x);
+            ink.top = std::min(ink.top, y);
+            ink.right = std::max(ink.right, x);
+            ink.bottom = std::max(ink.bottom, y);
+            ++ink.pixels;
+            ink.maxGreen = std::max(ink.maxGreen, p.g);
+            ink.notPureGreen += (p.r != 0 || p.b != 0) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+class SdlLayerTest : public ::testing::Test {
+  protected:
+    SdlPlatform platform;
+    screen::WindowHandle hwnd = platform.MainWindow().HWND();
+    std::shared_ptr<screen::DirectDraw> directDraw;
+    std::shared_ptr<screen::Surface> primary;
+    std::shared_ptr<screen::Surface> back;
+    screen::Font font{"Symbol", 38, 400, 2};
+
+    // The steps by which the display module takes the screen.
+    void TakeDisplay() {
+        directDraw = platform.CreateDirectX()->DirectDrawCreate(u"");
+        directDraw->SetCooperativeLevel(hwnd, 0x51);
+        directDraw->SetDisplayMode(kWidth, kHeight, 32, 0, 0);
+        screen::SurfaceDesc request;
+        request.flags = 0x10021;
+        request.backBufferCount = 1;
+        request.caps.caps = 0x218;
+        primary = directDraw->CreateSurface(request);
+        back = primary->GetAttachedSurface({screen::DDSCAPS_BACKBUFFER});
+        Clear();
+        back->SetFont(font);
+    }
+
+    void Clear() {
+        screen::SurfaceDesc desc;
+        back->GetSurfaceDesc(desc);
+        back->BltColorFill({0, 0, desc.width, desc.height}, 0);
+    }
+
+    SDL_Window* window() const { return SDL_GetWindowFromID(hwnd); }
+
+    Rgb SurfacePixel(int x, int y) const {
+        SDL_Surface* surface = SDL_GetWindowSurface(window());
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+        Uint8 r = 0;
+        Uint8 g = 0;
+        Uint8 b = 0;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b);
+        return {r, g, b};
+    }
+
+    Ink SurfaceInk() const {
+        return ScanInk(kWidth, kHeight, [&](int x, int y) { return SurfacePixel(x, y); });
+    }
+
+    // What the X server shows, through a connection of the test's own.
+    Ink ScreenInk() const {
+        ::Display* x11 = XOpenDisplay(nullptr);
+        XImage* image =
+            XGetImage(x11, DefaultRootWindow(x11), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        const Ink ink = ScanInk(kWidth, kHeight, [&](int x, int y) {
+            const unsigned long p = XGetPixel(image, x, y);
+            return Rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8),
+                       int(p & image->blue_mask)};
+        });
+        XDestroyImage(image);
+        XCloseDisplay(x11);
+        return ink;
+    }
+};
+
+TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
+    const screen::ScreenMetrics metrics = platform.Screen();
+    EXPECT_EQ(metrics.Width, 28800);
+    EXPECT_EQ(metrics.Height, 16200);
+    EXPECT_EQ(metrics.TwipsPerPixelX, 15);
+    EXPECT_EQ(metrics.TwipsPerPixelY, 15);
+
+    screen::Window& form = platform.MainWindow();
+    EXPECT_EQ(hwnd, SDL_GetWindowID(window()));
+    EXPECT_STREQ(SDL_GetWindowTitle(window()), "Tavrel");
+    const Uint32 flags = SDL_GetWindowFlags(window());
+    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_TRUE(flags & SDL_WINDOW_SKIP_TASKBAR);
+    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(form.Width(), 28800);
+    EXPECT_EQ(form.Height(), 16200);
+    form.SetWidth(form.Width());
+    EXPECT_EQ(form.Width(), 28800);
+
+    constexpr std::uint32_t kZOrderOnly =
+        screen::SWP_NOSIZE | screen::SWP_NOMOVE | screen::SWP_NOACTIVATE;
+    EXPECT_NE(platform.SetWindowPos(hwnd, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
+    EXPECT_EQ(platform.SetWindowPos(hwnd + 1, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
+}
+
+TEST_F(SdlLayerTest, HoldingTheDisplayCoversTheScreenAndHidesThePointerUntilGivenBack) {
+    TakeDisplay();
+    EXPECT_THROW(directDraw->SetDisplayMode(1024, 768, 32, 0, 0), DisplayError);
+    platform.MainWindow().Show();
+    EXPECT_TRUE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+
+    directDraw->RestoreDisplayMode();
+    directDraw->SetCooperativeLevel(hwnd, screen::DDSCL_NORMAL);
+    EXPECT_FALSE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(platform.ShowCursor(true), 1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// Glyphs of the symbol font under their Windows-1251 codes, told apart by their shape.
+struct GlyphCase {
+    const char* name;
+    std::uint8_t code;
+    bool widerThanTall;
+};
+
+TEST_F(SdlLayerTest, EachCodeDrawsItsSymbolGlyphWithItsTopLeftAtThePointInExactGreen) {
+    TakeDisplay();
+    const GlyphCase cases[] = {
+        {"alpha", 'a', true}, {"infinity", 0xA5, true}, {"arrow up", 0xAD, false}};
+    const std::u16string alpha(1, u'a');
+    for (const GlyphCase& glyph : cases) {
+        SCOPED_TRACE(glyph.name);
+        const std::u16string text(1, ini::Windows1251ToUnicode(glyph.code));
+        for (const int level : {255, 100}) {
+            Clear();
+            back->SetForeColor(level * 256);
+            back->DrawText(500, 300, text, false);
+            const Ink ink = SurfaceInk();
+            ASSERT_GT(ink.pixels, 50);
+            EXPECT_EQ(ink.maxGreen, level);
+            EXPECT_EQ(ink.notPureGreen, 0);
+            // Inside the cell below and right of the point: 38 points are 51 pixels at 96 DPI.
+            EXPECT_GE(ink.left, 500);
+            EXPECT_GE(ink.top, 300);
+            EXPECT_LT(ink.right, 500 + 60);
+            EXPECT_LT(ink.bottom, 300 + 70);
+            EXPECT_EQ(ink.width() > ink.height(), glyph.widerThanTall);
+
+            Clear();
+            back->DrawText(500 + 7, 300 + 5, text, false);
+            const Ink moved = SurfaceInk();
+            EXPECT_EQ(moved.left, ink.left + 7);
+            EXPECT_EQ(moved.top, ink.top + 5);
+            EXPECT_EQ(moved.pixels, ink.pixels);
+        }
+    }
+
+    // Alpha stands on the baseline, which lies as far below the top of the text as the
+    // font's tallest glyph reaches above it (1.01 em: 51 pixels).
+    Clear();
+    back->SetForeColor(255 * 256);
+    back->DrawText(500, 300, alpha, false);
+    EXPECT_NEAR(SurfaceInk().bottom, 300 + 51, 2);
+
+    // At full green on black each pixel shows the glyph's coverage; over another green the
+    // coverage mixes the two, rounded to nearest.
+    const Ink coverage = SurfaceInk();
+    std::vector<int> covered;
+    for (int y = coverage.top; y <= coverage.bottom; ++y) {
+        for (int x = coverage.left; x <= coverage.right; ++x) {
+            covered.push_back(SurfacePixel(x, y).g);
+        }
+    }
+    back->BltColorFill({0, 0, kWidth, kHeight}, 60 * 256);
+    back->SetForeColor(200 * 256);
+    back->DrawText(500, 300, alpha, false);
+    long wrong = 0;
+    auto a = covered.begin();
+    for (int y = coverage.top; y <= coverage.bottom; ++y) {
+        for (int x = coverage.left; x <= coverage.right; ++x, ++a) {
+            const int mixed = 60 * (255 - *a) + 200 * *a;
+            const Rgb p = SurfacePixel(x, y);
+            wrong += (p.r != 0 || p.b != 0 || p.g != (2 * mixed + 255) / 510) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(SurfacePixel(coverage.left - 1, coverage.top - 1).g, 60);
+}
+
+TEST_F(SdlLayerTest, CodesWithoutAGlyphDrawNothing) {
+    TakeDisplay();
+    back->SetForeColor(255 * 256);
+    for (const std::uint8_t code : {0x7F, 0x98, 0x81, 0xF0, 0xFF}) {
+        SCOPED_TRACE(code);
+        back->DrawText(500, 300, std::u16string(1, ini::Windows1251ToUnicode(code)), false);
+        EXPECT_EQ(SurfaceInk().pixels, 0);
+    }
+}
+
+TEST_F(SdlLayerTest, ColourFillCoversItsRectangleClippedToTheSurface) {
+    TakeDisplay();
+    constexpr screen::Colour kRed = 0x0000FF;
+    EXPECT_EQ(back->BltColorFill({10, 20, 30, 25}, kRed), 0);
+    const Ink inner = SurfaceInk();
+    EXPECT_EQ(inner.pixels, 20 * 5);
+    EXPECT_EQ(inner.left, 10);
+    EXPECT_EQ(inner.top, 20);
+    EXPECT_EQ(inner.right, 29);
+    EXPECT_EQ(inner.bottom, 24);
+    EXPECT_EQ(SurfacePixel(10, 20).r, 255);
+
+    EXPECT_EQ(back->BltColorFill({kWidth - 20, kHeight - 10, kWidth + 100, kHeight + 50}, kRed), 0);
+    EXPECT_EQ(SurfaceInk().pixels, 20 * 5 + 20 * 10);
+
+    Clear();
+    EXPECT_EQ(SurfaceInk().pixels, 0);
+}
+
+TEST_F(SdlLayerTest, AFlipShowsTheBackBufferOnTheScreen) {
+    TakeDisplay();
+    platform.MainWindow().Show();
+    back->SetForeColor(255 * 256);
+    back->DrawText(500, 300, u"a", false);
+    primary->Flip(*back, screen::DDFLIP_WAIT);
+    const Ink shown = ScreenInk();
+    const Ink drawn = SurfaceInk();
+    EXPECT_EQ(shown.pixels, drawn.pixels);
+    EXPECT_EQ(shown.left, drawn.left);
+    EXPECT_EQ(shown.top, drawn.top);
+    EXPECT_EQ(shown.maxGreen, 255);
+    EXPECT_EQ(shown.notPureGreen, 0);
+
+    Clear();
+    primary->Flip(*back, screen::DDFLIP_WAIT);
+    EXPECT_EQ(ScreenInk().pixels, 0);
+}
+
+TEST_F(SdlLayerTest, FlipsWaitForTheRefresh) {
+    TakeDisplay();
+    platform.MainWindow().Show();
+    constexpr int kFlips = 13;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFlips; ++i) {
+        primary->Flip(*back, screen::DDFLIP_WAIT);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // Xvfb reports no refresh rate, so the layer paces at 60 Hz; the first flip goes at once.
+    EXPECT_GE(elapsed.count(), (kFlips - 1) / 60.0 * 0.98);
+}
+
+class RecordedEvents : public screen::WindowEvents {
+  public:
+    void KeyDown(std::int32_t, std::int32_t) override { ++keys; }
+    void Unload(std::int32_t&) override { ++unloads; }
+    int keys = 0;
+    int unloads = 0;
+};
+
+TEST_F(SdlLayerTest, KeysAndCloseRequestsReachTheirHandlers) {
+    TakeDisplay();
+    platform.MainWindow().Show();
+    RecordedEvents events;
+    const auto runEventsUntil = [&](const int& count) {
+        for (int i = 0; i < 200 && count == 0; ++i) {
+            platform.MainWindow().DoEvents(events);
+            SDL_Delay(10);
+        }
+    };
+
+    ASSERT_EQ(std::system("xdotool key space"), 0);
+    runEventsUntil(events.keys);
+    EXPECT_EQ(events.keys, 1);
+
+    // What a window manager sends when the user closes the window.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window(), &info));
+    ::Display* x11 = XOpenDisplay(nullptr);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = info.info.x11.window;
+    close.xclient.message_type = XInternAtom(x11, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x11, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x11, info.info.x11.window, False, NoEventMask, &close);
+    XCloseDisplay(x11);
+    runEventsUntil(events.unloads);
+    for (int i = 0; i < 10; ++i) {
+        platform.MainWindow().DoEvents(events);
+    }
+    EXPECT_EQ(events.unloads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// An X server of the test's own, so that the tests need no display and can run side by side.
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sdltest {
+
+class XvfbServer {
+  public:
+    // Starts Xvfb on a free display number (Xvfb picks it and reports it through -displayfd)
+    // and points DISPLAY at it.
+    explicit XvfbServer(const std::string& screen) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char ch = 0;
+        while (read(fds[0], &ch, 1) == 1 && ch != '\n') {
+            number += ch;
+        }
+        close(fds[0]);
+        if (pid_ < 0 || number.empty()) {
+            throw std::runtime_error("Xvfb did not start");
+        }
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+    }
+
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace sdltest
