@@ -330,7 +330,9 @@ std::string EncodeFileText(std::u16string_view text, Encoding encoding) {
         return bytes;
     }
     bytes.reserve(text.size() + text.size() / 2 + kByteOrderMark.size());
-    if (encoding == Encoding::kUtf8WithMark) {
+    // A text that itself begins with U+FEFF would lose it on the next read, which takes a leading
+    // mark for the encoding's; a mark of its own before it keeps it.
+    if (encoding == Encoding::kUtf8WithMark || text.starts_with(u'\uFEFF')) {
         bytes += kByteOrderMark;
     }
     AppendUtf8(bytes, text);

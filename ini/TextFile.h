@@ -28,7 +28,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 DecodedText DecodeFileText(std::string_view bytes);
 
 // Returns the bytes of the text in the encoding; a character that the encoding cannot hold (any
-// but Windows-1251's, or a lone surrogate in UTF-8) becomes '?'.
+// but Windows-1251's, or a lone surrogate in UTF-8) becomes '?'. UTF-8 text that begins with
+// U+FEFF gets a byte-order mark before it, so that reading drops the mark and keeps the character.
 std::string EncodeFileText(std::u16string_view text, Encoding encoding);
 
 // Puts the bytes into the file at path through a new file in the same folder that is flushed and

@@ -66,6 +66,10 @@ TEST(EncodeFileTextTest, WritesEachEncodingAndMarksWhatItCannotHold) {
     EXPECT_EQ(EncodeFileText(u"a", Encoding::kUtf8WithMark),
               "\xEF\xBB\xBF"
               "a");
+    EXPECT_EQ(EncodeFileText(u"\uFEFFa", Encoding::kUtf8),
+              "\xEF\xBB\xBF\xEF\xBB\xBF"
+              "a");
+    EXPECT_EQ(DecodeFileText(EncodeFileText(u"\uFEFFa", Encoding::kUtf8)).text, u"\uFEFFa");
     // Lone surrogates, which only an edit can bring in, have no UTF-8 form.
     EXPECT_EQ(EncodeFileText(u"\xD800x\xDC00", Encoding::kUtf8), "?x?");
     EXPECT_EQ(EncodeFileText(std::u16string(1, u'\xD800'), Encoding::kUtf8), "?");
