@@ -48,6 +48,7 @@ class Text {
 
     // The text must outlive the entry: only the document's own file text qualifies.
     static Text Borrow(std::u16string_view text) {
+        CheckSize(text);
         Text borrowed;
         borrowed.data_ = text.data();
         borrowed.size_ = static_cast<std::uint32_t>(text.size());
@@ -63,10 +64,13 @@ class Text {
     bool operator==(std::u16string_view other) const { return view() == other; }
 
   private:
-    void Own(std::u16string_view text) {
+    static void CheckSize(std::u16string_view text) {
         if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
             throw std::length_error("clsINI: text too long");
         }
+    }
+    void Own(std::u16string_view text) {
+        CheckSize(text);
         if (text.empty()) {
             return;
         }

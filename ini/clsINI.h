@@ -42,6 +42,7 @@
 
 class clsINI {
   public:
+    // A copy holds a document of its own; a moved-from object is as if it had never loaded.
     clsINI();
     ~clsINI();
     clsINI(const clsINI& other);
