@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <ini.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,8 @@ std::size_t HeapInUse() {
 // Keeps each run's time so that the ratios can be printed once all runs are done.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
