@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "screen/sdl/SymbolGlyphs.h"
 
@@ -32,28 +37,49 @@ constexpr std::uint32_t BlendPixel(std::uint32_t dst, std::uint32_t src, std::ui
     return even | (odd << 8);
 }
 
-// Blends the glyph with its top-left at (x, y) of the text origin, clipped to the target.
-inline void BlendGlyph(const PixelTarget& target, std::int32_t x, std::int32_t y,
-                       const GlyphBitmap& glyph, std::uint32_t src) {
-    const std::int32_t left = x + glyph.left;
-    const std::int32_t top = y + glyph.top;
-    const std::int32_t column0 = std::max(0, -left);
-    const std::int32_t row0 = std::max(0, -top);
-    const std::int32_t column1 = std::min(glyph.width, target.width - left);
-    const std::int32_t row1 = std::min(glyph.rows, target.height - top);
-    for (std::int32_t row = row0; row < row1; ++row) {
-        const std::uint8_t* coverage = glyph.coverage + std::ptrdiff_t(row) * glyph.pitch;
-        auto* dst = reinterpret_cast<std::uint32_t*>(target.pixels +
-                                                     std::ptrdiff_t(top + row) * target.pitch) +
-                    left;
-        for (std::int32_t column = column0; column < column1; ++column) {
-            const std::uint32_t a = coverage[column];
-            if (a == 255) {
-                dst[column] = src;
-            } else if (a != 0) {
-                dst[column] = BlendPixel(dst[column], src, a);
-            }
-        }
+// Writes src scaled by each coverage, as blending it over pixel value 0 would, without reading
+// the target: its rows are seldom in cache, and waiting for them is most of a glyph's cost.
+inline void CoverRow(std::uint32_t* dst, const std::uint8_t* coverage, std::int32_t count,
+                     std::uint32_t src) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint32_t a = coverage[i];
+        dst[i] = DivideFieldsBy255((src & 0x00FF00FFu) * a) |
+                 (DivideFieldsBy255(((src >> 8) & 0x00FF00FFu) * a) << 8);
+    }
+}
+
+// Blends count pixels. Glyph rows are short and their coverage changes every few pixels, so
+// blending every pixel without branches beats skipping the empty and copying the full ones.
+inline void BlendRow(std::uint32_t* dst, const std::uint8_t* coverage, std::int32_t count,
+                     std::uint32_t src) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    // Exact rounding of x / 255 for x up to 255 * 255, in 16-bit lanes.
+    const auto divide = [&](__m128i x) {
+        const __m128i t = _mm_add_epi16(x, half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const auto mix = [&](__m128i d, __m128i a) {
+        return divide(
+            _mm_add_epi16(_mm_mullo_epi16(source, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+    };
+    for (; i + 4 <= count; i += 4) {
+        std::int32_t four = 0;
+        std::memcpy(&four, coverage + i, 4);
+        __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        a = _mm_unpacklo_epi16(a, a);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+        const __m128i high = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        dst[i] = BlendPixel(dst[i], src, coverage[i]);
     }
 }
 

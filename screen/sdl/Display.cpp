@@ -1,6 +1,8 @@
 #include "screen/sdl/Display.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <SDL_syswm.h>
@@ -157,7 +159,7 @@ void Display::RestoreDisplayMode() {
     pacer_.SetRefreshRate(DesktopMode().refresh_rate);
 }
 
-PixelTarget Display::Pixels() {
+SDL_Surface* Display::WindowSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window());
     if (surface == nullptr) {
         ThrowSdl(-1, "SDL_GetWindowSurface");
@@ -167,29 +169,25 @@ PixelTarget Display::Pixels() {
                                         std::to_string(surface->format->BytesPerPixel) +
                                         " bytes a pixel instead of 4");
     }
-    return {static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h};
+    return surface;
 }
 
-SDL_PixelFormat* Display::PixelFormat() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window());
-    if (surface == nullptr) {
-        ThrowSdl(-1, "SDL_GetWindowSurface");
-    }
-    return surface->format;
+Display::Frame Display::ComposeBuffer() {
+    SDL_Surface* surface = WindowSurface();
+    composed_.Attach(surface->pixels, surface->pitch, surface->w, surface->h);
+    return {composed_, surface->format};
 }
 
 void Display::Present(bool wait) {
     SDL_Window* shown = window();
+    // Showing the window or a resize replaces the surface; a frame drawn into the old one is
+    // lost, which is all SDL allows.
+    WindowSurface();
     if (paceFlips_) {
         if (!wait && pacer_.Busy()) {
             throw DisplayError(kStillDrawing, "Flip: the previous frame is still waiting");
         }
         pacer_.WaitForTick();
-    }
-    // Showing the window or a resize replaces the surface; a frame drawn into the old one is
-    // lost, which is all SDL allows.
-    if (SDL_GetWindowSurface(shown) == nullptr) {
-        ThrowSdl(-1, "SDL_GetWindowSurface");
     }
     if (const int rc = SDL_UpdateWindowSurface(shown); rc != 0) {
         ThrowSdl(rc, "SDL_UpdateWindowSurface");
@@ -284,11 +282,11 @@ class ChainSurface final : public Surface {
     }
 
     void GetSurfaceDesc(SurfaceDesc& desc) override {
-        const PixelTarget pixels = display_.Pixels();
+        const ComposedFrame& pixels = display_.ComposeBuffer().pixels;
         desc = {};
         desc.flags = DDSD_CAPS | kHeightField | kWidthField;
-        desc.width = pixels.width;
-        desc.height = pixels.height;
+        desc.width = pixels.width();
+        desc.height = pixels.height();
         desc.caps.caps = DDSCAPS_FLIP | DDSCAPS_COMPLEX |
                          (primary_ ? DDSCAPS_PRIMARYSURFACE : DDSCAPS_BACKBUFFER);
         if (primary_) {
@@ -299,12 +297,9 @@ class ChainSurface final : public Surface {
 
     std::int32_t BltColorFill(const Rect& rect, Colour colour) override {
         try {
-            SDL_Surface* surface = SDL_GetWindowSurface(display_.window());
-            if (surface == nullptr) {
-                return -1;
-            }
-            SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-            return SDL_FillRect(surface, &area, MapColour(surface->format, colour));
+            const Display::Frame frame = display_.ComposeBuffer();
+            frame.pixels.Fill(rect, MapColour(frame.format, colour));
+            return 0;
         } catch (const DisplayError& error) {
             return error.code();
         }
@@ -318,18 +313,13 @@ class ChainSurface final : public Surface {
         if (glyphs_ == nullptr) {
             throw DisplayError(kInvalidArgument, "DrawText: no font was set on the surface");
         }
-        SDL_Surface* surface = SDL_GetWindowSurface(display_.window());
-        if (surface == nullptr) {
-            ThrowSdl(-1, "SDL_GetWindowSurface");
-        }
-        const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
-                                 surface->w, surface->h};
-        const std::uint32_t pixel = MapColour(surface->format, foreColour_);
+        const Display::Frame frame = display_.ComposeBuffer();
+        const std::uint32_t pixel = MapColour(frame.format, foreColour_);
         std::int32_t pen = x;
         for (const char16_t ch : text) {
             const std::uint8_t code = ini::UnicodeToWindows1251(ch);
             glyphs_->Visit(
-                code, [&](const GlyphBitmap& glyph) { BlendGlyph(target, pen, y, glyph, pixel); });
+                code, [&](const GlyphBitmap& glyph) { frame.pixels.Draw(pen, y, glyph, pixel); });
             pen += glyphs_->Advance(code);
         }
     }
@@ -383,7 +373,8 @@ class SdlDirectDraw final : public DirectDraw {
             throw DisplayError(kInvalidArgument,
                                "CreateSurface: a flipping chain needs the exclusive level");
         }
-        display_->Pixels();  // fails here, not at the first frame, if the window has no surface
+        display_
+            ->ComposeBuffer();  // fails here, not at the first frame, if the window has no surface
         auto chain = std::make_shared<Chain>();
         chain->display = display_;
         auto back = std::make_shared<ChainSurface>(chain, false);

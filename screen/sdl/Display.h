@@ -9,7 +9,7 @@
 #include <SDL.h>
 
 #include "screen/platform.h"
-#include "screen/sdl/Blend.h"
+#include "screen/sdl/ComposedFrame.h"
 #include "screen/sdl/FramePacer.h"
 #include "screen/sdl/SymbolGlyphs.h"
 
@@ -39,9 +39,14 @@ class Display {
                         std::int32_t refreshRate);
     void RestoreDisplayMode();
 
-    // The window surface; it is fetched on every call since a resize replaces it.
-    PixelTarget Pixels();
-    SDL_PixelFormat* PixelFormat();
+    // The window surface, which frames are composed in, and its pixel format. It is fetched
+    // on every call since showing or resizing the window replaces it.
+    struct Frame {
+        ComposedFrame& pixels;
+        const SDL_PixelFormat* format = nullptr;
+    };
+    Frame ComposeBuffer();
+    // Shows the window surface.
     void Present(bool wait);
 
     FontRasteriser& fonts() noexcept { return fonts_; }
@@ -66,8 +71,11 @@ class Display {
     bool exclusive_ = false;
     bool modeChanged_ = false;
     std::int32_t cursorCounter_ = 0;
+    SDL_Surface* WindowSurface();
+
     FramePacer pacer_;
     FontRasteriser fonts_;
+    ComposedFrame composed_;
 };
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);

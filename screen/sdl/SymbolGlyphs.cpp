@@ -132,8 +132,27 @@ GlyphSet::GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi)
             std::memcpy(coverage_.data() + entry.offset + std::size_t(row) * entry.width,
                         bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, entry.width);
         }
+        FindRowSpans(entry);
     }
     coverage_.shrink_to_fit();
+    spans_.shrink_to_fit();
+}
+
+void GlyphSet::FindRowSpans(Entry& entry) {
+    entry.firstSpan = spans_.size();
+    for (std::int32_t row = 0; row < entry.rows; ++row) {
+        const std::uint8_t* coverage =
+            coverage_.data() + entry.offset + std::size_t(row) * entry.width;
+        std::int32_t begin = 0;
+        std::int32_t end = entry.width;
+        while (begin < end && coverage[begin] == 0) {
+            ++begin;
+        }
+        while (end > begin && coverage[end - 1] == 0) {
+            --end;
+        }
+        spans_.push_back({static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)});
+    }
 }
 
 GlyphSet::~GlyphSet() {
@@ -159,7 +178,8 @@ bool GlyphSet::RenderNow(std::uint8_t code, GlyphBitmap& bitmap) {
               slot->bitmap_left,
               ascent_ - slot->bitmap_top,
               static_cast<std::int32_t>(slot->bitmap.width),
-              static_cast<std::int32_t>(slot->bitmap.rows)};
+              static_cast<std::int32_t>(slot->bitmap.rows),
+              nullptr};
     return bitmap.coverage != nullptr && bitmap.pitch > 0;
 }
 

@@ -16,6 +16,12 @@
 
 namespace screen::sdl {
 
+// The columns of one row of a glyph from the first covered pixel to the last, end exclusive.
+struct RowSpan {
+    std::uint16_t begin = 0;
+    std::uint16_t end = 0;
+};
+
 // One glyph's coverage, placed relative to the top-left corner of the text it is part of.
 struct GlyphBitmap {
     const std::uint8_t* coverage = nullptr;  // rows of `width` bytes, `pitch` bytes apart
@@ -24,6 +30,8 @@ struct GlyphBitmap {
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t rows = 0;
+    // Per row, the part worth blending; absent for glyphs rasterised as they are drawn.
+    const RowSpan* spans = nullptr;
 };
 
 class FreeTypeLibrary {
@@ -102,6 +110,7 @@ class GlyphSet {
         std::int32_t width = 0;
         std::int32_t rows = 0;
         std::size_t offset = 0;
+        std::size_t firstSpan = 0;
     };
 
     GlyphBitmap Bitmap(const Entry& entry) const noexcept {
@@ -110,8 +119,10 @@ class GlyphSet {
                 entry.left,
                 entry.top,
                 entry.width,
-                entry.rows};
+                entry.rows,
+                spans_.data() + entry.firstSpan};
     }
+    void FindRowSpans(Entry& entry);
     bool RenderNow(std::uint8_t code, GlyphBitmap& bitmap);
     FT_GlyphSlot Render(FT_UInt index);
 
@@ -121,6 +132,7 @@ class GlyphSet {
     std::int32_t ascent_ = 0;
     std::array<Entry, 256> glyphs_{};
     std::vector<std::uint8_t> coverage_;
+    std::vector<RowSpan> spans_;
 };
 
 // Finds the font file for a family through fontconfig and keeps the glyph set last asked for.
