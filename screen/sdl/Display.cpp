@@ -96,6 +96,10 @@ void Display::SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) {
         SDL_ShowCursor(SDL_DISABLE);
     } else if (flags == DDSCL_NORMAL) {
         if (exclusive_) {
+            // Without a window manager SDL waits 100 ms for a resize that never comes when a
+            // mapped window leaves full screen; taking the window off the screen first gives
+            // the desktop back at once and spares the wait.
+            TakeOffScreen();
             if (const int rc = SDL_SetWindowFullscreen(window_, 0); rc != 0) {
                 ThrowSdl(rc, "SDL_SetWindowFullscreen");
             }
@@ -209,6 +213,7 @@ void Display::GiveBack() noexcept {
         return;
     }
     if (modeChanged_ || exclusive_) {
+        TakeOffScreen();
         SDL_SetWindowFullscreen(window_, 0);
     }
     modeChanged_ = false;
@@ -230,6 +235,13 @@ void Display::Raise() noexcept {
     if (SDL_SysWMinfo info; X11Handles(window_, info)) {
         XRaiseWindow(info.info.x11.display, info.info.x11.window);
         XFlush(info.info.x11.display);
+    }
+}
+
+void Display::TakeOffScreen() noexcept {
+    if (SDL_SysWMinfo info; X11Handles(window_, info)) {
+        XUnmapWindow(info.info.x11.display, info.info.x11.window);
+        XSync(info.info.x11.display, False);
     }
 }
 

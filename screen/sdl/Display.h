@@ -63,6 +63,7 @@ class Display {
 
   private:
     void ApplyPointer() noexcept;
+    void TakeOffScreen() noexcept;
 
     SDL_Window* window_ = nullptr;
     WindowHandle handle_ = 0;
