@@ -53,7 +53,7 @@ class Form1Test : public ::testing::Test {
     fakes::FakePlatform platform{log, 1024, 768};
     fakes::FakeWindow window{log};
     screen::modulDirectX display{platform};
-    fakes::ScriptedRandom random;
+    fakes::ScriptedRandom random{{0.99f}};  // every column at its largest step
     std::unique_ptr<Form1> form;
 };
 

@@ -1,4 +1,5 @@
-// A random source that plays back a fixed sequence, then zeros, and counts what was taken.
+// A random source that plays back a fixed sequence over and over (zeros when it is empty) and
+// counts what was taken.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,10 @@ class ScriptedRandom final : public rain::UniformRandom {
     int seeded = 0;
 
     void SeedFromClock() override { ++seeded; }
-    float Next() override { return taken < values.size() ? values[taken++] : (++taken, 0.0f); }
+    float Next() override {
+        const std::size_t next = taken++;
+        return values.empty() ? 0.0f : values[next % values.size()];
+    }
 };
 
 }  // namespace fakes

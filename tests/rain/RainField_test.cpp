@@ -81,6 +81,7 @@ TEST(SeedField, ReplacesTheWholeFieldAndTakesReversedBoundsSwapped) {
     rain::RainField field(random);
     field.ColumnsAcross = 3;
     field.RowsDown = 3;
+    field.FadeMin = 0;  // the scripted zeros then give every column step 0
     field.SeedField();
     field.Cells(3, 3).Brightness = 99;
 
