@@ -11,7 +11,7 @@
 #include "screen/platform.h"
 
 class Form1 final : public rain::RainField, private screen::WindowEvents {
-  public:
+public:
     // settingsPath names the settings file; window is this form's own window.
     Form1(screen::Platform& platform, screen::Window& window, screen::modulDirectX& display,
           rain::UniformRandom& random, std::u16string settingsPath);
@@ -26,7 +26,7 @@ class Form1 final : public rain::RainField, private screen::WindowEvents {
     // The window's font: the symbol font, resized to the cell pitch once the display is held.
     screen::Font Font{"Symbol", 24.75f, 400, 2};
 
-  private:
+private:
     void StartFromSeed();
     void KeyDown(std::int32_t keyCode, std::int32_t shift) override;
     void Unload(std::int32_t& cancel) override;

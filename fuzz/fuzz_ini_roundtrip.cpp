@@ -16,7 +16,7 @@
 namespace {
 
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         // In memory where possible: every save is flushed to disk, which would set the pace.
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
@@ -45,7 +45,7 @@ class ScratchFolder {
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -149,7 +149,7 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
 }
 
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -174,7 +174,7 @@ class FileDescriptor {
         return ::close(fd) == 0;
     }
 
-  private:
+private:
     int fd_;
 };
 
@@ -194,7 +194,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // A new file beside the target that is removed again unless it was renamed into place.
 class TemporaryFile {
-  public:
+public:
     TemporaryFile(const std::string& folder, mode_t mode) : fd_(-1) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
@@ -230,7 +230,7 @@ class TemporaryFile {
         return true;
     }
 
-  private:
+private:
     FileDescriptor fd_;
     std::string path_;
 };

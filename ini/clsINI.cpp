@@ -20,7 +20,7 @@ constexpr std::size_t kMaxEntries = 32767;
 // which the document keeps whole: a load then allocates nothing per line. An edit gives the
 // entry its own copy.
 class Text {
-  public:
+public:
     Text() = default;
     ~Text() {
         if (owned_) {
@@ -63,7 +63,7 @@ class Text {
     std::u16string_view view() const { return {data_, size_}; }
     bool operator==(std::u16string_view other) const { return view() == other; }
 
-  private:
+private:
     static void CheckSize(std::u16string_view text) {
         if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
             throw std::length_error("clsINI: text too long");
@@ -108,7 +108,7 @@ std::uint64_t HashName(std::u16string_view name) {
 // Entry numbers by name, so that a load files n lines in O(n) instead of comparing each name
 // with every earlier one. The names stay with their entries; nameOf(entry) gives them.
 class NameIndex {
-  public:
+public:
     void Clear(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < expected * 2) {
@@ -143,7 +143,7 @@ class NameIndex {
         return entry;
     }
 
-  private:
+private:
     template <class NameOf>
     std::uint32_t SlotOf(std::u16string_view name, const NameOf& nameOf) const {
         const std::size_t mask = slots_.size() - 1;

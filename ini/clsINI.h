@@ -41,7 +41,7 @@
 #include <string_view>
 
 class clsINI {
-  public:
+public:
     // A copy holds a document of its own; a moved-from object is as if it had never loaded.
     clsINI();
     ~clsINI();
@@ -143,7 +143,7 @@ class clsINI {
     // any load.
     bool ЗначениеДобавить(std::u16string_view Раздел, std::u16string_view ТекстЗначения);
 
-  private:
+private:
     struct Document;
     // Throws std::out_of_range before the first load.
     Document& Loaded() const;

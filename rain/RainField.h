@@ -12,7 +12,7 @@ namespace rain {
 
 // Uniform numbers u with 0 <= u < 1. Tests script the sequence; the program seeds from the clock.
 class UniformRandom {
-  public:
+public:
     virtual ~UniformRandom() = default;
 
     virtual void SeedFromClock() = 0;
@@ -21,11 +21,11 @@ class UniformRandom {
 
 // The program's generator: 24-bit uniform floats from a clock-seeded engine.
 class ClockSeededRandom final : public UniformRandom {
-  public:
+public:
     void SeedFromClock() override;
     float Next() override;
 
-  private:
+private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15u;
 };
 
@@ -38,7 +38,7 @@ struct Cell {
 // Cells indexed (column, row), both from 0 to their count inclusive; column 0 and row 0 are
 // outside the visible grid.
 class CellGrid {
-  public:
+public:
     CellGrid() = default;
     CellGrid(std::uint8_t columns, std::uint8_t rows)
         : rows_(rows + 1), cells_(static_cast<std::size_t>(columns + 1) * rows_) {}
@@ -46,7 +46,7 @@ class CellGrid {
     Cell& operator()(int column, int row) { return cells_[column * rows_ + row]; }
     const Cell& operator()(int column, int row) const { return cells_[column * rows_ + row]; }
 
-  private:
+private:
     int rows_ = 0;
     std::vector<Cell> cells_;
 };
@@ -65,7 +65,7 @@ std::int16_t CellPitch(std::int32_t width, std::int32_t height, std::uint8_t col
                        std::uint8_t rows);
 
 class RainField {
-  public:
+public:
     explicit RainField(UniformRandom& random) : random_(random) {}
 
     std::uint8_t FadeMax = 20;
@@ -88,7 +88,7 @@ class RainField {
     // Returns the row after row: the row after the last row is row 1.
     std::int16_t WrapRow(std::int16_t row) const;
 
-  private:
+private:
     UniformRandom& random_;
 };
 

@@ -9,7 +9,7 @@
 namespace screen {
 
 class modulDirectX {
-  public:
+public:
     explicit modulDirectX(Platform& platform) : platform_(platform) {}
 
     std::shared_ptr<DirectX> DirectXRoot;
@@ -33,7 +33,7 @@ class modulDirectX {
     // each rounded halves to even, divided dropping the remainder.
     static std::int32_t PixelsFromTwips(float twips, float twipsPerPixel);
 
-  private:
+private:
     Platform& platform_;
 };
 

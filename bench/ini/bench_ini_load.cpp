@@ -96,7 +96,7 @@ std::size_t HeapInUse() {
 
 // Keeps each run's time so that the ratios can be printed once all runs are done.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     RatioReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -112,7 +112,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return found == times_.end() ? 0 : found->second;
     }
 
-  private:
+private:
     std::map<std::string, double> times_;
 };
 

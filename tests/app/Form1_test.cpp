@@ -19,7 +19,7 @@ const std::string kSettings =
     "Символов по вертикали = 45\n";
 
 class Form1Test : public ::testing::Test {
-  protected:
+protected:
     Form1Test() { log.recordDrawing = false; }
 
     // A form on a 1024 x 768 screen whose settings file holds text (none when nullptr).

@@ -12,6 +12,8 @@ BINARY = os.environ["TAVREL_BINARY"]
 SEND_CLOSE_REQUEST = os.environ["SEND_CLOSE_REQUEST"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
 WIDTH, HEIGHT = 1920, 1080
+# ImageMagick's own convert, even where a stand-in of that name comes first on the PATH.
+CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 
 
 def settings_text(fade_max, fade_min, across, down):
@@ -47,7 +49,7 @@ class XServer:
         """Returns the screen as (path, bytes of RGB triples)."""
         path = os.path.join(ARTIFACTS, name + ".png")
         self.run("import", "-window", "root", path)
-        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+        rgb = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True,
                              check=True, timeout=30).stdout
         self.assert_size(rgb)
         return path, rgb
@@ -56,7 +58,7 @@ class XServer:
         """Mean green level of each pixel column (across) or row, 16 bits each."""
         geometry = f"{WIDTH}x1!" if across else f"1x{HEIGHT}!"
         raw = subprocess.run(
-            ["convert", path, "-channel", "G", "-separate", "-scale", geometry, "-depth", "16",
+            [CONVERT, path, "-channel", "G", "-separate", "-scale", geometry, "-depth", "16",
              "-endian", "LSB", "gray:-"], capture_output=True, check=True, timeout=30).stdout
         return [int.from_bytes(raw[i:i + 2], "little") for i in range(0, len(raw), 2)]
 

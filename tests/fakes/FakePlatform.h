@@ -47,7 +47,7 @@ struct CallLog {
 
 // A surface that records calls; the drawing calls can be left out of the log.
 class FakeSurface final : public screen::Surface {
-  public:
+public:
     FakeSurface(CallLog& log, std::string name, std::int32_t width, std::int32_t height)
         : log_(log), name_(std::move(name)), width_(width), height_(height) {}
 
@@ -95,7 +95,7 @@ class FakeSurface final : public screen::Surface {
         }
     }
 
-  private:
+private:
     CallLog& log_;
     std::string name_;
     std::int32_t width_;
@@ -104,7 +104,7 @@ class FakeSurface final : public screen::Surface {
 };
 
 class FakeDirectDraw final : public screen::DirectDraw {
-  public:
+public:
     FakeDirectDraw(CallLog& log, std::int32_t width, std::int32_t height)
         : log_(log), width_(width), height_(height) {}
 
@@ -130,14 +130,14 @@ class FakeDirectDraw final : public screen::DirectDraw {
     }
     void RestoreDisplayMode() override { log_.Record("RestoreDisplayMode", "RestoreDisplayMode"); }
 
-  private:
+private:
     CallLog& log_;
     std::int32_t width_;
     std::int32_t height_;
 };
 
 class FakeDirectX final : public screen::DirectX {
-  public:
+public:
     FakeDirectX(CallLog& log, std::int32_t width, std::int32_t height)
         : log_(log), width_(width), height_(height) {}
 
@@ -146,7 +146,7 @@ class FakeDirectX final : public screen::DirectX {
         return std::make_shared<FakeDirectDraw>(log_, width_, height_);
     }
 
-  private:
+private:
     CallLog& log_;
     std::int32_t width_;
     std::int32_t height_;
@@ -154,7 +154,7 @@ class FakeDirectX final : public screen::DirectX {
 
 // A screen of width x height pixels at 15 twips a pixel.
 class FakePlatform final : public screen::Platform {
-  public:
+public:
     FakePlatform(CallLog& log, std::int32_t width, std::int32_t height)
         : log_(log), width_(width), height_(height) {}
 
@@ -183,7 +183,7 @@ class FakePlatform final : public screen::Platform {
         return 0;
     }
 
-  private:
+private:
     CallLog& log_;
     std::int32_t width_;
     std::int32_t height_;
@@ -191,7 +191,7 @@ class FakePlatform final : public screen::Platform {
 
 // The form's window. DoEvents runs the next scripted event, if any is left.
 class FakeWindow final : public screen::Window {
-  public:
+public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
     std::vector<std::function<void(screen::WindowEvents&)>> script;
@@ -222,7 +222,7 @@ class FakeWindow final : public screen::Window {
         throw ProgramEnded{};
     }
 
-  private:
+private:
     CallLog& log_;
     std::size_t next_ = 0;
 };

@@ -10,7 +10,7 @@
 namespace fakes {
 
 class ScriptedRandom final : public rain::UniformRandom {
-  public:
+public:
     ScriptedRandom() = default;
     explicit ScriptedRandom(std::vector<float> values) : values(std::move(values)) {}
 

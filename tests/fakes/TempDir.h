@@ -10,7 +10,7 @@
 namespace fakes {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::random_device entropy;
         path_ = std::filesystem::temp_directory_path() /
@@ -32,7 +32,7 @@ class TempDir {
         return (path_ / name).u16string();
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

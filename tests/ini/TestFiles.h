@@ -14,7 +14,7 @@ namespace ini::testing {
 
 // A folder of its own for each test, removed with everything in it afterwards.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ini-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -32,7 +32,7 @@ class ScratchFolder {
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

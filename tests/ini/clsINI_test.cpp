@@ -53,7 +53,7 @@ std::string Dump(const clsINI& ini) {
 }
 
 class IniTest : public ::testing::Test {
-  protected:
+protected:
     bool Load(std::string_view bytes) {
         WriteBytes(file_, bytes);
         return ini_.ЗагрузитьФайл(Path(file_));
@@ -74,7 +74,7 @@ class IniTest : public ::testing::Test {
 // --- The two documents whose files are kept as golden files ----------------------------------
 
 class WorkedExampleTest : public IniTest {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(Load(ReadBytes(kGolden / "worked_example.ini"))); }
 };
 

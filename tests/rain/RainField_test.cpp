@@ -98,7 +98,7 @@ TEST(SeedField, ReplacesTheWholeFieldAndTakesReversedBoundsSwapped) {
 }
 
 class StepFrameTest : public ::testing::Test {
-  protected:
+protected:
     // A field of columns x rows cells of 10 pixels with the given fade steps and nothing lit.
     void Make(std::uint8_t columns, std::uint8_t rows, std::vector<std::uint8_t> steps) {
         field.ColumnsAcross = columns;

@@ -11,7 +11,7 @@ using screen::modulDirectX;
 using ::testing::ElementsAre;
 
 class DisplayTest : public ::testing::Test {
-  protected:
+protected:
     fakes::CallLog log;
     fakes::FakePlatform platform{log, 1024, 768};
     modulDirectX display{platform};
