@@ -1,9 +1,12 @@
-// The window surface as frames are composed in it, with each row's extent that may hold
-// anything but pixel value 0, so that clearing touches only what was drawn and glyphs on rows
-// untouched so far are written without reading the surface.
+// The window surface as frames are composed in it, with a mask per row of the 16-pixel chunks
+// (a cache line each) that may hold anything but pixel value 0. The X server reads the whole
+// surface at every flip, so whatever is touched afterwards misses the cache: clearing touches
+// only those chunks, where a row's single extent would span nearly all of it, and glyphs on
+// chunks untouched so far are written without reading them.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +16,9 @@
 namespace screen::sdl {
 
 class ComposedFrame {
-  public:
+public:
+    static constexpr std::int32_t kChunkPixels = 16;
+
     std::int32_t width() const noexcept { return width_; }
     std::int32_t height() const noexcept { return height_; }
 
@@ -26,35 +31,43 @@ class ComposedFrame {
         pitch_ = pitch;
         width_ = width;
         height_ = height;
-        drawn_.assign(std::size_t(height), Span{0, width});
+        chunks_ = (width + kChunkPixels - 1) / kChunkPixels;
+        words_ = (chunks_ + 63) / 64;
+        drawn_.assign(std::size_t(height) * std::size_t(words_), ~Mask{0});
     }
 
     void Fill(const Rect& rect, std::uint32_t pixel) {
         const std::int32_t left = std::max(rect.left, 0);
         const std::int32_t right = std::min(rect.right, width_);
+        const std::int32_t top = std::max(rect.top, 0);
         const std::int32_t bottom = std::min(rect.bottom, height_);
-        for (std::int32_t row = std::max(rect.top, 0); row < bottom && left < right; ++row) {
-            Span& drawn = drawn_[row];
+        if (left >= right || top >= bottom) {
+            return;
+        }
+        const std::int32_t first = left / kChunkPixels;
+        const std::int32_t last = (right - 1) / kChunkPixels + 1;
+        // Chunks that the rectangle covers whole; the last one may be cut by the frame's edge.
+        const std::int32_t whole0 = (left + kChunkPixels - 1) / kChunkPixels;
+        const std::int32_t whole1 = right == width_ ? chunks_ : right / kChunkPixels;
+        for (std::int32_t row = top; row < bottom; ++row) {
             std::uint32_t* line = Row(row);
+            Mask* drawn = Drawn(row);
             if (pixel != 0) {
                 std::fill(line + left, line + right, pixel);
-                drawn.Add(left, right);
-            } else if (drawn.begin < drawn.end) {
-                // Outside its drawn extent the row is 0 already.
-                const std::int32_t from = std::max(left, drawn.begin);
-                const std::int32_t to = std::min(right, drawn.end);
-                if (from < to) {
-                    std::fill(line + from, line + to, 0u);
-                }
-                if (left <= drawn.begin && right >= drawn.end) {
-                    drawn = Span{};
-                }
+                SetBits(drawn, first, last);
+                continue;
             }
+            // Outside its drawn chunks the row is 0 already.
+            ForEachRun(drawn, first, last, [&](std::int32_t begin, std::int32_t end) {
+                std::fill(line + std::max(left, begin * kChunkPixels),
+                          line + std::min(right, end * kChunkPixels), 0u);
+            });
+            ClearBits(drawn, whole0, whole1);
         }
     }
 
     // Blends the glyph with its top-left at (x, y) of the text origin, clipped to the frame.
-    // Where a row has nothing drawn yet the glyph is written without reading the row.
+    // Where a chunk has nothing drawn yet the glyph is written without reading it.
     void Draw(std::int32_t x, std::int32_t y, const GlyphBitmap& glyph, std::uint32_t src) {
         const std::int32_t left = x + glyph.left;
         const std::int32_t top = y + glyph.top;
@@ -73,49 +86,97 @@ class ComposedFrame {
             }
             const std::uint8_t* coverage = glyph.coverage + std::ptrdiff_t(row) * glyph.pitch;
             std::uint32_t* line = Row(top + row) + left;
-            Span& drawn = drawn_[top + row];
-            // Columns of the glyph row (relative to left) that overlap what is drawn already.
-            const std::int32_t overlap0 = std::clamp(drawn.begin - left, begin, end);
-            const std::int32_t overlap1 = std::clamp(drawn.end - left, overlap0, end);
-            if (drawn.begin >= drawn.end || overlap0 == overlap1) {
-                CoverRow(line + begin, coverage + begin, end - begin, src);
-            } else {
-                CoverRow(line + begin, coverage + begin, overlap0 - begin, src);
-                BlendRow(line + overlap0, coverage + overlap0, overlap1 - overlap0, src);
-                CoverRow(line + overlap1, coverage + overlap1, end - overlap1, src);
+            Mask* drawn = Drawn(top + row);
+            const std::int32_t first = (left + begin) / kChunkPixels;
+            const std::int32_t last = (left + end - 1) / kChunkPixels + 1;
+            // Runs of chunks alike, as glyph columns from `from` to `to`.
+            std::int32_t from = begin;
+            for (std::int32_t chunk = first; chunk < last;) {
+                const bool used = Bit(drawn, chunk);
+                std::int32_t next = chunk + 1;
+                while (next < last && Bit(drawn, next) == used) {
+                    ++next;
+                }
+                const std::int32_t to = std::min(end, next * kChunkPixels - left);
+                if (used) {
+                    BlendRow(line + from, coverage + from, to - from, src);
+                } else {
+                    CoverRow(line + from, coverage + from, to - from, src);
+                }
+                from = to;
+                chunk = next;
             }
-            drawn.Add(left + begin, left + end);
+            SetBits(drawn, first, last);
         }
     }
 
-  private:
-    struct Span {
-        std::int32_t begin = 0;
-        std::int32_t end = 0;  // exclusive; empty when not above begin
+private:
+    using Mask = std::uint64_t;
 
-        void Add(std::int32_t from, std::int32_t to) {
-            if (from >= to) {
+    static bool Bit(const Mask* mask, std::int32_t chunk) {
+        return ((mask[chunk >> 6] >> (chunk & 63)) & 1) != 0;
+    }
+
+    // Bits of chunks [first, last) within their word, word by word.
+    template <class Apply>
+    static void ForEachWord(std::int32_t first, std::int32_t last, Apply&& apply) {
+        while (first < last) {
+            const std::int32_t word = first >> 6;
+            const std::int32_t stop = std::min(last, (word + 1) << 6);
+            const std::int32_t count = stop - first;
+            const Mask ones = count == 64 ? ~Mask{0} : (Mask{1} << count) - 1;
+            apply(word, ones << (first & 63));
+            first = stop;
+        }
+    }
+
+    static void SetBits(Mask* mask, std::int32_t first, std::int32_t last) {
+        ForEachWord(first, last, [&](std::int32_t word, Mask bits) { mask[word] |= bits; });
+    }
+
+    static void ClearBits(Mask* mask, std::int32_t first, std::int32_t last) {
+        ForEachWord(first, last, [&](std::int32_t word, Mask bits) { mask[word] &= ~bits; });
+    }
+
+    // The first chunk in [from, last) whose bit is `set`, or last.
+    static std::int32_t Find(const Mask* mask, std::int32_t from, std::int32_t last, bool set) {
+        while (from < last) {
+            const std::int32_t word = from >> 6;
+            const Mask bits = (set ? mask[word] : ~mask[word]) & (~Mask{0} << (from & 63));
+            if (bits != 0) {
+                return std::min(last, (word << 6) + std::countr_zero(bits));
+            }
+            from = (word + 1) << 6;
+        }
+        return last;
+    }
+
+    // Calls run(begin, end) for each run of set chunks within [first, last).
+    template <class Run>
+    static void ForEachRun(const Mask* mask, std::int32_t first, std::int32_t last, Run&& run) {
+        while (first < last) {
+            const std::int32_t begin = Find(mask, first, last, true);
+            if (begin >= last) {
                 return;
             }
-            if (begin >= end) {
-                begin = from;
-                end = to;
-            } else {
-                begin = std::min(begin, from);
-                end = std::max(end, to);
-            }
+            const std::int32_t end = Find(mask, begin, last, false);
+            run(begin, end);
+            first = end;
         }
-    };
+    }
 
     std::uint32_t* Row(std::int32_t row) {
         return reinterpret_cast<std::uint32_t*>(pixels_ + std::ptrdiff_t(row) * pitch_);
     }
+    Mask* Drawn(std::int32_t row) { return drawn_.data() + std::ptrdiff_t(row) * words_; }
 
     std::uint8_t* pixels_ = nullptr;
     std::int32_t pitch_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::vector<Span> drawn_;  // where the surface may differ from 0
+    std::int32_t chunks_ = 0;  // per row
+    std::int32_t words_ = 0;   // of a row's mask
+    std::vector<Mask> drawn_;  // chunks that may differ from 0
 };
 
 }  // namespace screen::sdl
