@@ -30,7 +30,7 @@ struct Scenario {
 
 // Counts the glyphs that the rain draws on its way to the real back surface.
 class CountingSurface final : public screen::Surface {
-  public:
+public:
     explicit CountingSurface(screen::Surface& surface) : surface_(surface) {}
 
     void Flip(screen::Surface& target, std::int32_t flags) override {
@@ -52,12 +52,12 @@ class CountingSurface final : public screen::Surface {
 
     long glyphs = 0;
 
-  private:
+private:
     screen::Surface& surface_;
 };
 
 class IgnoredEvents final : public screen::WindowEvents {
-  public:
+public:
     void KeyDown(std::int32_t, std::int32_t) override {}
     void Unload(std::int32_t&) override {}
 };
@@ -84,6 +84,16 @@ Cost Measure(int frames, Frame&& frame) {
             (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1e3 / frames};
 }
 
+// The program's generator left at its built-in seed, so that every run draws the same rain.
+class FixedSeedRandom final : public rain::UniformRandom {
+public:
+    void SeedFromClock() override {}
+    float Next() override { return generator_.Next(); }
+
+private:
+    rain::ClockSeededRandom generator_;
+};
+
 void Run(const Scenario& scenario, int frames) {
     const sdltest::XvfbServer server(std::to_string(scenario.width) + "x" +
                                      std::to_string(scenario.height) + "x24");
@@ -94,7 +104,7 @@ void Run(const Scenario& scenario, int frames) {
     display.InitDisplay(window.HWND(), font);
     window.Show();
 
-    rain::ClockSeededRandom random;
+    FixedSeedRandom random;
     rain::RainField field(random);
     field.ColumnsAcross = scenario.columns;
     field.RowsDown = scenario.rows;
