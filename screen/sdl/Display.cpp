@@ -271,7 +271,7 @@ struct Chain {
 };
 
 class ChainSurface final : public Surface {
-  public:
+public:
     ChainSurface(std::shared_ptr<Chain> chain, bool primary)
         : chain_(std::move(chain)), display_(*chain_->display), primary_(primary) {}
 
@@ -336,7 +336,7 @@ class ChainSurface final : public Surface {
         }
     }
 
-  private:
+private:
     static constexpr std::int32_t kHeightField = 0x2;
     static constexpr std::int32_t kWidthField = 0x4;
 
@@ -362,7 +362,7 @@ class ChainSurface final : public Surface {
 };
 
 class SdlDirectDraw final : public DirectDraw {
-  public:
+public:
     explicit SdlDirectDraw(std::shared_ptr<Display> display) : display_(std::move(display)) {}
 
     void SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) override {
@@ -402,12 +402,12 @@ class SdlDirectDraw final : public DirectDraw {
 
     void RestoreDisplayMode() override { display_->RestoreDisplayMode(); }
 
-  private:
+private:
     std::shared_ptr<Display> display_;
 };
 
 class SdlDirectX final : public DirectX {
-  public:
+public:
     explicit SdlDirectX(std::shared_ptr<Display> display) : display_(std::move(display)) {}
 
     std::shared_ptr<DirectDraw> DirectDrawCreate(std::u16string_view device) override {
@@ -418,7 +418,7 @@ class SdlDirectX final : public DirectX {
         return std::make_shared<SdlDirectDraw>(display_);
     }
 
-  private:
+private:
     std::shared_ptr<Display> display_;
 };
 

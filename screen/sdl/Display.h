@@ -19,7 +19,7 @@ namespace screen::sdl {
 [[noreturn]] void ThrowSdl(int code, const char* what);
 
 class Display {
-  public:
+public:
     // Needs SDL's video subsystem running; creates the window hidden.
     explicit Display(bool paceFlips);
     ~Display();
@@ -61,7 +61,7 @@ class Display {
     // GiveBack, then destroys the window; the display objects fail from then on.
     void Close() noexcept;
 
-  private:
+private:
     void ApplyPointer() noexcept;
     void TakeOffScreen() noexcept;
 

@@ -9,7 +9,7 @@
 namespace screen::sdl {
 
 class FramePacer {
-  public:
+public:
     using Nanoseconds = std::int64_t;
 
     static Nanoseconds Now() noexcept {
@@ -45,7 +45,7 @@ class FramePacer {
 
     Nanoseconds period() const noexcept { return period_; }
 
-  private:
+private:
     Nanoseconds period_ = 1'000'000'000 / 60;
     Nanoseconds next_ = 0;
     bool started_ = false;

@@ -12,7 +12,7 @@
 namespace screen::sdl {
 
 class SdlWindow final : public Window {
-  public:
+public:
     explicit SdlWindow(Display& display) : display_(display) {}
 
     float Width() const override { return Size().first; }
@@ -50,7 +50,7 @@ class SdlWindow final : public Window {
         std::_Exit(0);
     }
 
-  private:
+private:
     // The key codes of Windows for letters and digits; other keys keep SDL's code.
     static std::int32_t KeyCode(SDL_Keycode key) {
         return key >= SDLK_a && key <= SDLK_z ? key - SDLK_a + 'A' : key;

@@ -14,7 +14,7 @@ class Display;
 class SdlWindow;
 
 class SdlPlatform final : public Platform {
-  public:
+public:
     struct Options {
         // Flip with DDFLIP_WAIT waits for the next refresh (60 Hz where the mode gives none).
         // Off, it shows the frame at once, for measuring what a frame costs.
@@ -53,7 +53,7 @@ class SdlPlatform final : public Platform {
     // The report for when no SdlPlatform could be made: standard error only.
     static void ReportFatalErrorWithoutDisplay(std::string_view sentence) noexcept;
 
-  private:
+private:
     struct Video {
         Video();
         ~Video();

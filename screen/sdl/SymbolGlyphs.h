@@ -35,7 +35,7 @@ struct GlyphBitmap {
 };
 
 class FreeTypeLibrary {
-  public:
+public:
     FreeTypeLibrary();
     ~FreeTypeLibrary();
     FreeTypeLibrary(const FreeTypeLibrary&) = delete;
@@ -43,13 +43,13 @@ class FreeTypeLibrary {
 
     FT_Library get() const noexcept { return library_; }
 
-  private:
+private:
     FT_Library library_ = nullptr;
 };
 
 // A font file opened with the charmap that maps 8-bit codes to the font's glyphs.
 class FontFace {
-  public:
+public:
     FontFace(std::shared_ptr<FreeTypeLibrary> library, const std::string& file, int index);
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -62,7 +62,7 @@ class FontFace {
     const std::string& file() const noexcept { return file_; }
     int index() const noexcept { return index_; }
 
-  private:
+private:
     std::shared_ptr<FreeTypeLibrary> library_;
     FT_Face face_ = nullptr;
     std::string file_;
@@ -74,7 +74,7 @@ class FontFace {
 // sizes so large that the bitmaps would pass the cache budget (a handful of cells fill the
 // screen then) leave some glyphs to be rasterised when they are drawn.
 class GlyphSet {
-  public:
+public:
     GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi);
     ~GlyphSet();
     GlyphSet(const GlyphSet&) = delete;
@@ -100,7 +100,7 @@ class GlyphSet {
 
     static constexpr std::size_t kCacheBudgetBytes = std::size_t{64} << 20;
 
-  private:
+private:
     enum class Kind : std::uint8_t { Missing, Cached, Uncached };
     struct Entry {
         Kind kind = Kind::Missing;
@@ -137,7 +137,7 @@ class GlyphSet {
 
 // Finds the font file for a family through fontconfig and keeps the glyph set last asked for.
 class FontRasteriser {
-  public:
+public:
     explicit FontRasteriser(double dpi);
     ~FontRasteriser();
     FontRasteriser(const FontRasteriser&) = delete;
@@ -145,7 +145,7 @@ class FontRasteriser {
 
     std::shared_ptr<GlyphSet> Glyphs(const Font& font);
 
-  private:
+private:
     double dpi_;
     FcConfig* config_ = nullptr;
     std::shared_ptr<FreeTypeLibrary> library_;

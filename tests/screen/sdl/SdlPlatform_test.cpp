@@ -27,11 +27,11 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 class XvfbEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override { server_.emplace("1920x1080x24"); }
     void TearDown() override { server_.reset(); }
 
-  private:
+private:
     std::optional<sdltest::XvfbServer> server_;
 };
 
@@ -80,7 +80,7 @@ Ink ScanInk(int width, int height, PixelAt&& pixelAt) {
 }
 
 class SdlLayerTest : public ::testing::Test {
-  protected:
+protected:
     SdlPlatform platform;
     screen::WindowHandle hwnd = platform.MainWindow().HWND();
     std::shared_ptr<screen::DirectDraw> directDraw;
@@ -313,7 +313,7 @@ TEST_F(SdlLayerTest, FlipsWaitForTheRefresh) {
 }
 
 class RecordedEvents : public screen::WindowEvents {
-  public:
+public:
     void KeyDown(std::int32_t, std::int32_t) override { ++keys; }
     void Unload(std::int32_t&) override { ++unloads; }
     int keys = 0;

@@ -13,7 +13,7 @@
 namespace sdltest {
 
 class XvfbServer {
-  public:
+public:
     // Starts Xvfb on a free display number (Xvfb picks it and reports it through -displayfd)
     // and points DISPLAY at it.
     explicit XvfbServer(const std::string& screen) {
@@ -58,7 +58,7 @@ class XvfbServer {
 
     const std::string& display() const { return display_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     std::string display_;
 };
