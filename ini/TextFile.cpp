@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,21 +17,12 @@ namespace ini {
 
 namespace {
 
-constexpr std::array<char16_t, 256> BuildWindows1251Table() {
-    std::array<char16_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        table[byte] = Windows1251ToUnicode(static_cast<std::uint8_t>(byte));
-    }
-    return table;
-}
-constexpr std::array<char16_t, 256> kWindows1251Table = BuildWindows1251Table();
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::u16string DecodeWindows1251(std::string_view bytes) {
     std::u16string text(bytes.size(), u'\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[i] = kWindows1251Table[static_cast<unsigned char>(bytes[i])];
+        text[i] = Windows1251ToUnicode(static_cast<std::uint8_t>(bytes[i]));
     }
     return text;
 }

@@ -10,6 +10,7 @@
 namespace ini {
 
 namespace detail {
+// The characters of bytes 0x80 to 0xFF; the bytes below stand for themselves.
 inline constexpr std::array<char16_t, 128> kWindows1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  //
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  //
@@ -29,13 +30,23 @@ inline constexpr std::array<char16_t, 128> kWindows1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  //
 };
 
+constexpr std::array<char16_t, 256> BuildWindows1251Table() {
+    std::array<char16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        table[byte] = byte < 0x80 ? char16_t(byte) : kWindows1251High[byte - 0x80];
+    }
+    return table;
+}
+// A plain lookup, so that decoding a whole file costs one load a byte.
+inline constexpr std::array<char16_t, 256> kWindows1251ToUnicode = BuildWindows1251Table();
+
 // Byte for every 16-bit character; 0 where the code page has none (only U+0000 maps to 0).
 extern const std::array<std::uint8_t, 65536> kWindows1251FromUnicode;
 }  // namespace detail
 
 // Returns the character that the byte stands for; never fails.
 constexpr char16_t Windows1251ToUnicode(std::uint8_t byte) {
-    return byte < 0x80 ? char16_t{byte} : detail::kWindows1251High[byte - 0x80];
+    return detail::kWindows1251ToUnicode[byte];
 }
 
 // Returns the byte for the character, or '?' when Windows-1251 cannot hold it.

@@ -204,6 +204,16 @@ void GiveEachNameItsLastValue(std::vector<Parameter>& parameters, NameIndex& ind
     }
 }
 
+// The first parameter of that name, positions upward; nullptr when there is none.
+Parameter* FindParameter(Section& section, std::u16string_view name) {
+    for (Parameter& parameter : section.parameters) {
+        if (parameter.name == name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
 std::u16string CountText(std::size_t count) {
     const std::string digits = std::to_string(count);
     return std::u16string(digits.begin(), digits.end());
@@ -463,11 +473,8 @@ void clsINI::ПараметрЗначение(std::u16string_view Раздел, 
     if (section == nullptr) {
         return;
     }
-    for (Parameter& parameter : section->parameters) {
-        if (parameter.name == НазваниеПараметра) {
-            parameter.value = Text::Copy(НовоеЗначение);
-            return;
-        }
+    if (Parameter* const parameter = FindParameter(*section, НазваниеПараметра)) {
+        parameter->value = Text::Copy(НовоеЗначение);
     }
 }
 
@@ -478,18 +485,14 @@ bool clsINI::ПараметрПереименовать(std::u16string_view Ра
     if (section == nullptr) {
         return false;
     }
-    auto& parameters = section->parameters;
-    const auto named = [](std::u16string_view name) {
-        return [name](const Parameter& parameter) { return parameter.name == name; };
-    };
-    if (std::any_of(parameters.begin(), parameters.end(), named(НовоеНазвание))) {
+    if (FindParameter(*section, НовоеНазвание) != nullptr) {
         return false;
     }
-    const auto found = std::find_if(parameters.begin(), parameters.end(), named(НазваниеПараметра));
-    if (found == parameters.end()) {
+    Parameter* const parameter = FindParameter(*section, НазваниеПараметра);
+    if (parameter == nullptr) {
         return false;
     }
-    found->name = Text::Copy(НовоеНазвание);
+    parameter->name = Text::Copy(НовоеНазвание);
     return true;
 }
 
@@ -518,12 +521,10 @@ bool clsINI::ПараметрДобавить(std::u16string_view Раздел, 
     if (section == nullptr) {
         return false;
     }
-    auto& parameters = section->parameters;
-    if (std::any_of(parameters.begin(), parameters.end(), [&](const Parameter& parameter) {
-            return parameter.name == НазваниеПараметра;
-        })) {
+    if (FindParameter(*section, НазваниеПараметра) != nullptr) {
         return false;
     }
+    auto& parameters = section->parameters;
     if (parameters.size() >= kMaxEntries) {
         throw std::overflow_error("clsINI: the section holds 32767 parameters");
     }

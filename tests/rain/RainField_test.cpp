@@ -13,8 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::int32_t kGreen = 255 * 256;
-
 TEST(RandomUpTo, RoundsTheScaledDrawHalvesToEven) {
     struct Case {
         float u;
