@@ -1,0 +1,174 @@
+"""Installs the build with `cmake --install` into a staging folder, as a package build does,
+and checks what the screen-saver daemon, a desktop and a reader of the manual will find there."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+BUILD_DIR = os.environ["TAVREL_BUILD_DIR"]
+PREFIX = "/usr"
+# Each of these may be given relative to the prefix or absolute, as the cache allows.
+FOLDERS = {name: os.path.join(PREFIX, os.environ[variable]) for name, variable in {
+    "hacks": "TAVREL_HACK_DIR", "config": "TAVREL_CONFIG_DIR", "bin": "TAVREL_BINDIR",
+    "data": "TAVREL_DATADIR", "man": "TAVREL_MANDIR"}.items()}
+
+# Option, lowest and highest value the settings dialog offers, and the program's default.
+NUMERIC_OPTIONS = {
+    "--fade-max": (0, 255, 20),
+    "--fade-min": (0, 255, 10),
+    "--columns": (1, 255, 50),
+    "--rows": (1, 255, 30),
+}
+SETTINGS_KEYS = ["Затухание Max", "Затухание Min", "Символов по горизонтали",
+                 "Символов по вертикали"]
+OPTION = re.compile(r"(?<![\w-])--?[a-z][a-z0-9-]*")
+
+
+def help_options(text):
+    """The options that `--help` lists: each line that starts with an option names it, and
+    any aliases, before the gap that leads to its description."""
+    options = set()
+    for line in text.splitlines():
+        stripped = line.strip()
+        if stripped.startswith("-"):
+            options.update(OPTION.findall(re.split(r"\s{2,}|\t", stripped)[0]))
+    return options
+
+
+class StagedInstall(unittest.TestCase):
+    help = None  # the run of `tavrel --help`, made once
+
+    @classmethod
+    def setUpClass(cls):
+        cls.staging = tempfile.mkdtemp(prefix="tavrel-install-")
+        cls.install = subprocess.run(
+            ["cmake", "--install", BUILD_DIR, "--prefix", PREFIX],
+            env=dict(os.environ, DESTDIR=cls.staging), stdin=subprocess.DEVNULL,
+            capture_output=True, text=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.staging, ignore_errors=True)
+
+    def setUp(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stdout + self.install.stderr)
+
+    def staged(self, path):
+        return os.path.join(self.staging, path.lstrip("/"))
+
+    def program(self):
+        return self.staged(os.path.join(FOLDERS["hacks"], "tavrel"))
+
+    def usage(self):
+        """What the installed program, started through the link, prints for `--help`."""
+        if self.help is None:
+            # No display: printing the usage must not need one.
+            env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+            try:
+                type(self).help = subprocess.run(
+                    [self.staged(os.path.join(FOLDERS["bin"], "tavrel")), "--help"], env=env,
+                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+            except subprocess.TimeoutExpired as timeout:
+                type(self).help = timeout
+        self.assertNotIsInstance(self.help, subprocess.TimeoutExpired, "tavrel --help hangs")
+        self.assertEqual(self.help.returncode, 0, self.help.stderr)
+        return self.help.stdout
+
+    def xml(self):
+        return ElementTree.parse(self.staged(os.path.join(FOLDERS["config"], "tavrel.xml")))
+
+    def test_files_land_where_the_daemon_and_the_desktop_look(self):
+        expected = [
+            os.path.join(FOLDERS["hacks"], "tavrel"),
+            os.path.join(FOLDERS["config"], "tavrel.xml"),
+            os.path.join(FOLDERS["data"], "applications", "screensavers", "tavrel.desktop"),
+            os.path.join(FOLDERS["man"], "man6", "tavrel.6"),
+        ]
+        for path in expected:
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isfile(self.staged(path)), path)
+        self.assertTrue(os.access(self.program(), os.X_OK))
+
+    def test_manifest_lists_what_landed_in_the_staging_folder(self):
+        # Package tools remove what the manifest names: the link must be there, and every
+        # entry must be a path under the prefix that DESTDIR moved into the staging folder.
+        with open(os.path.join(BUILD_DIR, "install_manifest.txt"), encoding="utf-8") as file:
+            installed = file.read().split()
+        self.assertIn(os.path.join(FOLDERS["bin"], "tavrel"), installed)
+        for path in installed:
+            with self.subTest(path=path):
+                self.assertTrue(path.startswith(PREFIX + "/"), path)
+                self.assertTrue(os.path.lexists(self.staged(path)), path)
+
+    def test_bin_link_is_relative_and_reaches_the_program(self):
+        link = self.staged(os.path.join(FOLDERS["bin"], "tavrel"))
+        self.assertTrue(os.path.islink(link), link)
+        target = os.readlink(link)
+        self.assertFalse(os.path.isabs(target), target)
+        self.assertEqual(os.path.realpath(link), os.path.realpath(self.program()))
+
+    def test_desktop_entry_validates_and_starts_the_installed_program(self):
+        entry = self.staged(os.path.join(FOLDERS["data"], "applications", "screensavers",
+                                         "tavrel.desktop"))
+        checked = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                 text=True, timeout=30)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertNotIn("error:", checked.stdout + checked.stderr)
+        with open(entry, encoding="utf-8") as file:
+            keys = dict(line.split("=", 1) for line in file.read().splitlines() if "=" in line)
+        program = os.path.join(FOLDERS["hacks"], "tavrel")
+        self.assertEqual(keys["Exec"].split()[0], program)
+        self.assertEqual(keys["TryExec"], program)
+        self.assertIn("Screensaver", keys["Categories"].split(";"))
+
+    def test_settings_dialog_description_offers_the_four_settings(self):
+        root = self.xml().getroot()
+        # The daemon finds the description by the first word of the program's command.
+        self.assertEqual(root.tag, "screensaver")
+        self.assertEqual(root.get("name"), "tavrel")
+        self.assertEqual(root.find("command").get("arg"), "--root")
+        numbers = {element.get("arg").split()[0]: element for element in root.iter("number")}
+        self.assertEqual(set(numbers), set(NUMERIC_OPTIONS))
+        for option, (low, high, default) in NUMERIC_OPTIONS.items():
+            with self.subTest(option=option):
+                number = numbers[option]
+                self.assertEqual(number.get("arg"), option + " %")
+                self.assertEqual(number.get("type"), "slider")
+                self.assertEqual((int(number.get("low")), int(number.get("high")),
+                                  int(number.get("default"))), (low, high, default))
+
+    def test_description_and_help_name_the_same_options(self):
+        usage = self.usage()
+        accepted = help_options(usage)
+        self.assertLessEqual(set(NUMERIC_OPTIONS) | {"--root", "--window-id", "--help"},
+                             accepted, usage)
+        offered = {word for element in self.xml().getroot().iter()
+                   for attribute in ("arg", "arg-set", "arg-unset")
+                   for word in OPTION.findall(element.get(attribute, ""))}
+        self.assertLessEqual(set(NUMERIC_OPTIONS), offered)
+        self.assertLessEqual(offered, accepted, usage)
+
+    def test_man_page_states_every_option_and_the_settings_keys(self):
+        usage = self.usage()
+        with open(self.staged(os.path.join(FOLDERS["man"], "man6", "tavrel.6")),
+                  encoding="utf-8") as file:
+            page = file.read().replace("\\-", "-")
+        self.assertRegex(page, r"^(\.\\\".*\n)*\.TH TAVREL 6 ")
+        for option in sorted(help_options(usage)):
+            with self.subTest(option=option):
+                self.assertRegex(page, r"(?<![\w-])" + re.escape(option) + r"(?![\w-])")
+        for key in SETTINGS_KEYS + ["Tavrel_Setting.ini", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"]:
+            with self.subTest(key=key):
+                self.assertIn(key, page)
+        exit_statuses = page[page.index(".SH EXIT STATUS"):]
+        for status in ("0", "1", "2"):
+            with self.subTest(status=status):
+                self.assertIn(f".B {status}\n", exit_statuses)
+
+
+if __name__ == "__main__":
+    unittest.main()
