@@ -69,7 +69,7 @@ TEST_F(Form1Test, StartsUpThenDrawsFlipsClearsAndHandlesEventsEachFrameUntilClos
                     "SetDisplayMode(1024,768,32,0,0)",
                     "CreateSurface(65569,1,536,16777215,16777215)", "GetAttachedSurface(4)",
                     "GetSurfaceDesc", "BltColorFill(0,0,1024,768,0)", "Flip(back,1)",
-                    "SetFont(Symbol,24)", "Show", "Screen",
+                    "SetFont(Symbol,24.75)", "Show", "Screen",
                     "SetFont(Symbol,17)",  // max(1024/80, 768/45)
                     "Flip(back,1)", "GetSurfaceDesc", "BltColorFill(0,0,1024,768,0)", "DoEvents",
                     "Flip(back,1)", "GetSurfaceDesc", "BltColorFill(0,0,1024,768,0)", "DoEvents",

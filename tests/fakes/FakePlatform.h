@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fakes/Budget.h"
 #include "screen/platform.h"
 
 namespace fakes {
@@ -21,9 +23,17 @@ struct CallLog {
     int failuresLeft = 0;
     // Whether SetForeColor and DrawText go into calls; what was drawn is kept either way.
     bool recordDrawing = true;
+    // Calls past this many fail the test: a start-up that fails and starts over for ever, say.
+    std::size_t callBudget = 200'000;
 
-    void Record(const std::string& call, const std::string& name) {
+    // Adds call to the log, within the budget.
+    void Note(const std::string& call) {
+        Spend(callsNoted_, callBudget, "recorded calls");
         calls.push_back(call);
+    }
+    // Adds call to the log and throws DisplayError when name is to fail now.
+    void Record(const std::string& call, const std::string& name) {
+        Note(call);
         if (name == failing && failuresLeft > 0) {
             --failuresLeft;
             throw screen::DisplayError(-1, name + " failed");
@@ -43,6 +53,9 @@ struct CallLog {
         }
         return found;
     }
+
+private:
+    std::size_t callsNoted_ = 0;
 };
 
 // A surface that records calls; the drawing calls can be left out of the log.
@@ -74,10 +87,11 @@ public:
                     "BltColorFill");
         return 0;
     }
+    // The size goes into the log as it was given, fraction included: 24.75 is not 24.
     void SetFont(const screen::Font& font) override {
-        log_.Record(
-            "SetFont(" + font.Name + "," + std::to_string(static_cast<int>(font.Size)) + ")",
-            "SetFont");
+        std::ostringstream size;
+        size << font.Size;
+        log_.Record("SetFont(" + font.Name + "," + size.str() + ")", "SetFont");
     }
     void SetForeColor(screen::Colour colour) override {
         colour_ = colour;
@@ -171,15 +185,14 @@ public:
     std::int32_t SetWindowPos(screen::WindowHandle hWnd, screen::WindowHandle after, std::int32_t x,
                               std::int32_t y, std::int32_t cx, std::int32_t cy,
                               std::uint32_t flags) override {
-        log_.calls.push_back("SetWindowPos(" + std::to_string(hWnd) + "," +
-                             std::to_string(static_cast<std::int32_t>(after)) + "," +
-                             std::to_string(x) + "," + std::to_string(y) + "," +
-                             std::to_string(cx) + "," + std::to_string(cy) + "," +
-                             std::to_string(flags) + ")");
+        log_.Note("SetWindowPos(" + std::to_string(hWnd) + "," +
+                  std::to_string(static_cast<std::int32_t>(after)) + "," + std::to_string(x) + "," +
+                  std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy) + "," +
+                  std::to_string(flags) + ")");
         return setWindowPosResult;
     }
     std::int32_t ShowCursor(bool show) override {
-        log_.calls.push_back(std::string("ShowCursor(") + (show ? "true" : "false") + ")");
+        log_.Note(std::string("ShowCursor(") + (show ? "true" : "false") + ")");
         return 0;
     }
 
@@ -189,22 +202,24 @@ private:
     std::int32_t height_;
 };
 
-// The form's window. DoEvents runs the next scripted event, if any is left.
+// The form's window. DoEvents runs the next scripted event, if any is left; passes through
+// DoEvents past the budget fail the test, since a frame loop that was to end has not.
 class FakeWindow final : public screen::Window {
 public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
     std::vector<std::function<void(screen::WindowEvents&)>> script;
+    std::size_t passBudget = 10'000;
     float width = 1024, height = 768, left = 0, top = 0;
 
     float Width() const override { return width; }
     float Height() const override { return height; }
     void SetWidth(float w) override {
-        log_.calls.push_back("SetWidth(" + std::to_string(static_cast<int>(w)) + ")");
+        log_.Note("SetWidth(" + std::to_string(static_cast<int>(w)) + ")");
         width = w;
     }
     void SetHeight(float h) override {
-        log_.calls.push_back("SetHeight(" + std::to_string(static_cast<int>(h)) + ")");
+        log_.Note("SetHeight(" + std::to_string(static_cast<int>(h)) + ")");
         height = h;
     }
     screen::WindowHandle HWND() const override { return 7; }
@@ -212,19 +227,21 @@ public:
     float Top() const override { return top; }
     void Show() override { log_.Record("Show", "Show"); }
     void DoEvents(screen::WindowEvents& events) override {
-        log_.calls.push_back("DoEvents");
+        Spend(passes_, passBudget, "passes of the frame loop");
+        log_.Note("DoEvents");
         if (next_ < script.size()) {
             script[next_++](events);
         }
     }
     [[noreturn]] void EndProgram() override {
-        log_.calls.push_back("EndProgram");
+        log_.Note("EndProgram");
         throw ProgramEnded{};
     }
 
 private:
     CallLog& log_;
     std::size_t next_ = 0;
+    std::size_t passes_ = 0;
 };
 
 }  // namespace fakes

@@ -25,7 +25,7 @@ TEST_F(DisplayTest, InitDisplayTakesTheScreenInOrderAndLeavesItBlack) {
                             "Screen", "SetDisplayMode(1024,768,32,0,0)",
                             "CreateSurface(65569,1,536,16777215,16777215)", "GetAttachedSurface(4)",
                             "GetSurfaceDesc", "BltColorFill(0,0,1024,768,0)", "Flip(back,1)",
-                            "SetFont(Symbol,24)"));
+                            "SetFont(Symbol,24.75)"));
     EXPECT_TRUE(display.DirectXRoot && display.DirectDrawObject && display.PrimarySurface &&
                 display.BackSurface);
 }
