@@ -18,8 +18,12 @@ TEST(RandomUpTo, RoundsTheScaledDrawHalvesToEven) {
         float u;
         std::int32_t n, expected;
     };
-    const Case cases[] = {{0.0f, 255, 0}, {0.25f, 2, 0},    {0.75f, 2, 2},      {0.5f, 5, 2},
-                          {0.1f, 20, 2},  {0.999f, 20, 20}, {0.9999f, 255, 255}};
+    const Case cases[] = {
+        {0.0f, 255, 0},   {0.25f, 2, 0},       {0.75f, 2, 2},    {0.5f, 5, 2}, {0.1f, 20, 2},
+        {0.999f, 20, 20}, {0.9999f, 255, 255}, {1.0f / 6, 3, 0},  // the product is taken in single
+                                                                  // precision: exactly 0.5, not
+                                                                  // 0.50000001
+    };
     for (const Case& c : cases) {
         fakes::ScriptedRandom random({c.u});
         EXPECT_EQ(rain::RandomUpTo(random, c.n), c.expected) << c.u << " * " << c.n;
@@ -74,25 +78,66 @@ TEST(SeedField, DrawsEachColumnsStepThenHeadRowThenGlyph) {
     EXPECT_EQ(field.Cells(1, 1).Brightness, 0);
 }
 
-TEST(SeedField, ReplacesTheWholeFieldAndTakesReversedBoundsSwapped) {
-    fakes::ScriptedRandom random;
+TEST(SeedField, DiscardsTheOldGridAndSteps) {
+    fakes::ScriptedRandom random({0.99f, 0.99f, 0.0f});  // step 20, last row, code 0
     rain::RainField field(random);
-    field.ColumnsAcross = 3;
+    field.ColumnsAcross = 2;
     field.RowsDown = 3;
-    field.FadeMin = 0;  // the scripted zeros then give every column step 0
     field.SeedField();
-    field.Cells(3, 3).Brightness = 99;
+    fakes::CallLog log;
+    fakes::FakeSurface surface{log, "back", 100, 100};
+    field.CellWidth = field.CellHeight = 10;
+    field.StepFrame(surface);  // trails and moved heads in both columns
+    field.Cells(0, 2) = {u'q', 7};
+    field.ColumnFadeStep[0] = 7;
 
-    // Min 20 over max 10 draws from 10..20; 0.1 gives 2, refused, then 0.6 gives 12.
-    field.FadeMin = 20;
-    field.FadeMax = 10;
-    field.ColumnsAcross = 1;
-    random.values = {0.1f, 0.6f, 0.0f, 0.0f};
+    // The same size again: only the fresh heads may be lit, and nothing else may survive.
+    random.values = {0.99f, 0.5f, 65.0f / 255};  // step 20, row 2 (1.5 goes to 2), 'A'
     random.taken = 0;
     field.SeedField();
-    EXPECT_THAT(field.ColumnFadeStep, ElementsAre(0, 12));
-    EXPECT_EQ(field.Cells(1, 0).Brightness, 255);  // a head drawn into row 0 is never seen
-    EXPECT_EQ(field.Cells(1, 3).Brightness, 0);
+    EXPECT_THAT(field.ColumnFadeStep, ElementsAre(0, 20, 20));
+    for (int column = 0; column <= 2; ++column) {
+        for (int row = 0; row <= 3; ++row) {
+            const rain::Cell expected =
+                column >= 1 && row == 2 ? rain::Cell{u'A', 255} : rain::Cell{0, 0};
+            EXPECT_EQ(field.Cells(column, row).Glyph, expected.Glyph) << column << "," << row;
+            EXPECT_EQ(field.Cells(column, row).Brightness, expected.Brightness)
+                << column << "," << row;
+        }
+    }
+}
+
+TEST(SeedField, DrawsTheFadeStepUntilItLiesBetweenTheBounds) {
+    struct Case {
+        std::uint8_t min, max;
+        std::vector<float> tries;
+        std::uint8_t step;
+    };
+    const Case cases[] = {
+        // Min 40 over max 30 draws from 30..40: RandomUpTo(40) until it reaches 30.
+        {40, 30, {0.5f, 0.9f}, 36},  // 20 is refused
+        {40, 30, {0.75f}, 30},       // both bounds can be drawn
+        {40, 30, {0.99f}, 40},
+        {40, 30, {0.7f, 0.74f}, 30},  // 28 is refused, 29.6 rounds to 30
+        {40, 30, {0.2f, 0.3f, 0.8f}, 32},
+        {0, 20, {0.0f}, 0},              // a zero minimum lets the column draw step 0
+        {7, 7, {0.5f, 0.8f, 0.93f}, 7},  // 4 and 6 are refused, 6.51 rounds to 7
+    };
+    for (const Case& c : cases) {
+        fakes::ScriptedRandom random(c.tries);
+        random.values.insert(random.values.end(), {0.0f, 0.0f});  // head row, glyph
+        // Exactly the scripted draws: a rule that refuses the step drawn fails, never hangs.
+        random.drawBudget = random.values.size();
+        rain::RainField field(random);
+        field.FadeMin = c.min;
+        field.FadeMax = c.max;
+        field.ColumnsAcross = 1;
+        field.RowsDown = 3;
+        field.SeedField();
+        EXPECT_THAT(field.ColumnFadeStep, ElementsAre(0, c.step))
+            << int{c.min} << ".." << int{c.max} << " from " << c.tries.front();
+        EXPECT_EQ(random.taken, c.tries.size() + 2);
+    }
 }
 
 class StepFrameTest : public ::testing::Test {
@@ -176,6 +221,45 @@ TEST_F(StepFrameTest, FadeStepsAtTheirExtremes) {
     EXPECT_THAT(Frame(),
                 ElementsAre(Drawn(0, 20, 255, '"'), Drawn(0, 10, 255, '"'), Drawn(0, 0, 255, '"')));
     EXPECT_EQ(random.taken, 1u + 2u + 3u);
+}
+
+TEST_F(StepFrameTest, AHeadHandedOnOverwritesWhateverTheNextCellHeld) {
+    struct Case {
+        const char* what;
+        std::uint8_t rows;
+        std::int16_t headRow, trailRow;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        // The trail cell below is drawn before the head reaches it, then taken over.
+        {"the row below", 4, 2, 3, {Drawn(0, 20, 100, 't'), Drawn(0, 10, 255, 'h')}},
+        // Row 1 is taken over in the very frame the head wraps to it, and drawn as a head.
+        {"row 1 after the last row", 3, 3, 1, {Drawn(0, 20, 255, 'h'), Drawn(0, 0, 255, 'A')}},
+    };
+    for (const Case& c : cases) {
+        Make(1, c.rows, {0, 10});
+        field.Cells(1, c.headRow) = {u'h', 255};
+        field.Cells(1, c.trailRow) = {u't', 100};
+        random.values = {65.0f / 255};
+        EXPECT_THAT(Frame(), ElementsAre(c.drawn[0], c.drawn[1])) << c.what;
+        const rain::Cell& taken = field.Cells(1, field.WrapRow(c.headRow + 1));
+        EXPECT_EQ(taken.Glyph, u'A') << c.what;
+        EXPECT_EQ(taken.Brightness, c.trailRow == 1 ? 245 : 255) << c.what;
+    }
+}
+
+TEST_F(StepFrameTest, AHeadInRowZeroNeverShowsAndNeverMoves) {
+    Make(2, 3, {0, 10, 10});
+    field.Cells(1, 0) = {u'a', 255};
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_TRUE(Frame().empty()) << "frame " << frame;
+    }
+    EXPECT_EQ(field.Cells(1, 0).Brightness, 255);
+    EXPECT_EQ(field.Cells(1, 0).Glyph, u'a');
+    EXPECT_EQ(random.taken, 0u);  // no head was processed
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(field.Cells(1, row).Brightness, 0) << row;
+    }
 }
 
 TEST_F(StepFrameTest, ASingleRowLightsOnceAndFadesOut) {
