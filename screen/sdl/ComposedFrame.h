@@ -33,7 +33,16 @@ public:
         height_ = height;
         chunks_ = (width + kChunkPixels - 1) / kChunkPixels;
         words_ = (chunks_ + 63) / 64;
-        drawn_.assign(std::size_t(height) * std::size_t(words_), ~Mask{0});
+        // Every real chunk may hold anything; bits past a row's last chunk stay clear, or
+        // whatever follows the mask would reach past the row's end.
+        std::vector<Mask> row(std::size_t(words_), ~Mask{0});
+        if (chunks_ % 64 != 0) {
+            row.back() = (Mask{1} << (chunks_ % 64)) - 1;
+        }
+        drawn_.resize(std::size_t(height) * std::size_t(words_));
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::copy(row.begin(), row.end(), drawn_.begin() + std::ptrdiff_t(y) * words_);
+        }
     }
 
     void Fill(const Rect& rect, std::uint32_t pixel) {

@@ -120,16 +120,19 @@ GlyphSet::GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi)
         entry.top = ascent_ - slot->bitmap_top;
         entry.width = static_cast<std::int32_t>(bitmap.width);
         entry.rows = static_cast<std::int32_t>(bitmap.rows);
-        const std::size_t bytes = std::size_t(entry.width) * std::size_t(entry.rows);
+        // Rows padded with zeros to whole vectors, so that blending needs no tail of single
+        // pixels; every glyph then starts at a multiple of 16 bytes too.
+        entry.pitch = (entry.width + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        const std::size_t bytes = std::size_t(entry.pitch) * std::size_t(entry.rows);
         if (coverage_.size() + bytes > kCacheBudgetBytes) {
             entry.kind = Kind::Uncached;
             continue;
         }
         entry.kind = Kind::Cached;
         entry.offset = coverage_.size();
-        coverage_.resize(coverage_.size() + bytes);
+        coverage_.resize(coverage_.size() + bytes, 0);
         for (std::int32_t row = 0; row < entry.rows; ++row) {
-            std::memcpy(coverage_.data() + entry.offset + std::size_t(row) * entry.width,
+            std::memcpy(coverage_.data() + entry.offset + std::size_t(row) * entry.pitch,
                         bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, entry.width);
         }
         FindRowSpans(entry);
@@ -141,17 +144,8 @@ GlyphSet::GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi)
 void GlyphSet::FindRowSpans(Entry& entry) {
     entry.firstSpan = spans_.size();
     for (std::int32_t row = 0; row < entry.rows; ++row) {
-        const std::uint8_t* coverage =
-            coverage_.data() + entry.offset + std::size_t(row) * entry.width;
-        std::int32_t begin = 0;
-        std::int32_t end = entry.width;
-        while (begin < end && coverage[begin] == 0) {
-            ++begin;
-        }
-        while (end > begin && coverage[end - 1] == 0) {
-            --end;
-        }
-        spans_.push_back({static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)});
+        spans_.push_back(CoveredSpan(
+            coverage_.data() + entry.offset + std::size_t(row) * entry.pitch, entry.width));
     }
 }
 

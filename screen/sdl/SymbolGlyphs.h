@@ -22,6 +22,21 @@ struct RowSpan {
     std::uint16_t end = 0;
 };
 
+inline constexpr std::int32_t kRowAlignment = 16;
+
+// The span of a row of width coverage bytes from its first non-zero byte to its last.
+inline RowSpan CoveredSpan(const std::uint8_t* coverage, std::int32_t width) noexcept {
+    std::int32_t begin = 0;
+    std::int32_t end = width;
+    while (begin < end && coverage[begin] == 0) {
+        ++begin;
+    }
+    while (end > begin && coverage[end - 1] == 0) {
+        --end;
+    }
+    return {static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
+}
+
 // One glyph's coverage, placed relative to the top-left corner of the text it is part of.
 struct GlyphBitmap {
     const std::uint8_t* coverage = nullptr;  // rows of `width` bytes, `pitch` bytes apart
@@ -30,7 +45,10 @@ struct GlyphBitmap {
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t rows = 0;
-    // Per row, the part worth blending; absent for glyphs rasterised as they are drawn.
+    // Per row, the part worth blending. Present only for glyphs of the cache, whose rows are
+    // padded with zeros to a multiple of kRowAlignment bytes and which stay valid as long as
+    // their GlyphSet; absent for glyphs rasterised as they are drawn, which the next one
+    // overwrites.
     const RowSpan* spans = nullptr;
 };
 
@@ -109,13 +127,14 @@ private:
         std::int32_t top = 0;
         std::int32_t width = 0;
         std::int32_t rows = 0;
+        std::int32_t pitch = 0;
         std::size_t offset = 0;
         std::size_t firstSpan = 0;
     };
 
     GlyphBitmap Bitmap(const Entry& entry) const noexcept {
         return {coverage_.data() + entry.offset,
-                entry.width,
+                entry.pitch,
                 entry.left,
                 entry.top,
                 entry.width,

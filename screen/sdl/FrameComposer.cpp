@@ -1,0 +1,486 @@
+#include "screen/sdl/FrameComposer.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <emmintrin.h>
+
+namespace screen::sdl {
+
+namespace {
+
+constexpr std::int32_t kVector = 16;  // bytes of coverage a kernel step takes
+constexpr std::int32_t kMargin = 16;  // spare plane bytes each side of a band row
+
+constexpr std::int32_t RoundUp(std::int32_t value, std::int32_t step) {
+    return (value + step - 1) / step * step;
+}
+
+// The byte lane of a pixel that every recorded colour keeps to, or -1 when they use several.
+int SingleChannel(std::uint32_t used) {
+    for (int channel : {1, 0, 2, 3}) {
+        if ((used & ~(0xFFu << (8 * channel))) == 0) {
+            return channel;
+        }
+    }
+    return -1;
+}
+
+struct Lanes {
+    __m128i zero = _mm_setzero_si128();
+    __m128i half = _mm_set1_epi16(128);
+    __m128i scale = _mm_set1_epi16(257);
+    __m128i full = _mm_set1_epi16(255);
+
+    // x / 255 rounded, for x up to 255 * 255, as DivideFieldsBy255 does.
+    __m128i Divide(__m128i x) const { return _mm_mulhi_epu16(_mm_add_epi16(x, half), scale); }
+};
+
+// One channel of count (rounded up to whole vectors) pixels over a band row that is 0 wherever
+// the glyph's coverage is not: coverage 0 leaves a pixel as it was.
+inline void CoverPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int32_t count,
+                       __m128i source, const Lanes& k) {
+    for (std::int32_t i = 0; i < count; i += kVector) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+        const __m128i low = k.Divide(_mm_mullo_epi16(_mm_unpacklo_epi8(a, k.zero), source));
+        const __m128i high = k.Divide(_mm_mullo_epi16(_mm_unpackhi_epi8(a, k.zero), source));
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_loadu_si128(out), _mm_packus_epi16(low, high)));
+    }
+}
+
+inline void BlendPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int32_t count,
+                       __m128i source, const Lanes& k) {
+    const auto mix = [&](__m128i d, __m128i a) {
+        return k.Divide(_mm_add_epi16(_mm_mullo_epi16(source, a),
+                                      _mm_mullo_epi16(d, _mm_sub_epi16(k.full, a))));
+    };
+    for (std::int32_t i = 0; i < count; i += kVector) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i low = mix(_mm_unpacklo_epi8(d, k.zero), _mm_unpacklo_epi8(a, k.zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(d, k.zero), _mm_unpackhi_epi8(a, k.zero));
+        _mm_storeu_si128(out, _mm_packus_epi16(low, high));
+    }
+}
+
+// Streams count pixels (at most a chunk) to an image row without reading or caching it.
+inline void StreamPixels(std::uint32_t* dst, const __m128i (&pixels)[4], std::int32_t count,
+                         bool aligned) {
+    if (count == 16 && aligned) {
+        for (int i = 0; i < 4; ++i) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst) + i, pixels[i]);
+        }
+        return;
+    }
+    alignas(16) std::uint32_t values[16];
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(values) + i, pixels[i]);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        _mm_stream_si32(reinterpret_cast<int*>(dst + i), static_cast<int>(values[i]));
+    }
+}
+
+}  // namespace
+
+FrameComposer::FrameComposer(std::int32_t bandRows) : bandRows_(bandRows) {
+    if (bandRows < 1) {
+        throw std::out_of_range("FrameComposer: a band needs at least one row");
+    }
+}
+
+void FrameComposer::SetFrameSize(std::int32_t width, std::int32_t height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+}
+
+void FrameComposer::Clear() {
+    ops_.clear();
+    arena_.clear();
+    arenaSpans_.clear();
+    owners_.clear();
+    stats_.glyphsDrawn = 0;
+    stats_.glyphsVisible = 0;
+}
+
+void FrameComposer::Fill(const Rect& rect, std::uint32_t pixel) {
+    if (pixel == 0 && rect.left <= 0 && rect.top <= 0 && rect.right >= width_ &&
+        rect.bottom >= height_) {
+        Clear();
+        return;
+    }
+    const std::int32_t left = std::max(rect.left, 0);
+    const std::int32_t top = std::max(rect.top, 0);
+    const std::int32_t right = std::min(rect.right, width_);
+    const std::int32_t bottom = std::min(rect.bottom, height_);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    Op op;
+    op.kind = Kind::Fill;
+    op.pixel = pixel;
+    op.left = left;
+    op.top = top;
+    op.width = right - left;
+    op.rows = bottom - top;
+    ops_.push_back(op);
+}
+
+void FrameComposer::KeepAlive(std::shared_ptr<const void> owner) {
+    if (owner != nullptr && (owners_.empty() || owners_.back() != owner)) {
+        owners_.push_back(std::move(owner));
+    }
+}
+
+void FrameComposer::Draw(std::int32_t x, std::int32_t y, const GlyphBitmap& glyph,
+                         std::uint32_t pixel) {
+    ++stats_.glyphsDrawn;
+    const std::int32_t left = x + glyph.left;
+    const std::int32_t top = y + glyph.top;
+    if (glyph.coverage == nullptr || glyph.width <= 0 || glyph.rows <= 0 || left >= width_ ||
+        top >= height_ || left + glyph.width <= 0 || top + glyph.rows <= 0) {
+        return;
+    }
+    ++stats_.glyphsVisible;
+    if (glyph.spans == nullptr || glyph.pitch % kRowAlignment != 0) {
+        CopyGlyph(left, top, glyph, pixel);
+        return;
+    }
+    Op op;
+    op.kind = Kind::Glyph;
+    op.pixel = pixel;
+    op.left = left;
+    op.top = top;
+    op.width = glyph.width;
+    op.rows = glyph.rows;
+    op.pitch = glyph.pitch;
+    op.coverage = glyph.coverage;
+    op.spans = glyph.spans;
+    ops_.push_back(op);
+}
+
+// Only the part within the frame is kept: the slot a glyph was rendered into is reused by the
+// next one, and glyphs drawn this way can be many times the screen's size.
+void FrameComposer::CopyGlyph(std::int32_t left, std::int32_t top, const GlyphBitmap& glyph,
+                              std::uint32_t pixel) {
+    const std::int32_t column0 = std::max(0, -left);
+    const std::int32_t column1 = std::min(glyph.width, width_ - left);
+    const std::int32_t row0 = std::max(0, -top);
+    const std::int32_t row1 = std::min(glyph.rows, height_ - top);
+    Op op;
+    op.kind = Kind::CopiedGlyph;
+    op.pixel = pixel;
+    op.left = left + column0;
+    op.top = top + row0;
+    op.width = column1 - column0;
+    op.rows = row1 - row0;
+    op.pitch = RoundUp(op.width, kRowAlignment);
+    op.arenaCoverage = arena_.size();
+    op.arenaSpans = arenaSpans_.size();
+    arena_.resize(arena_.size() + std::size_t(op.pitch) * std::size_t(op.rows), 0);
+    for (std::int32_t row = 0; row < op.rows; ++row) {
+        const std::uint8_t* from =
+            glyph.coverage + std::ptrdiff_t(row0 + row) * glyph.pitch + column0;
+        std::uint8_t* to = arena_.data() + op.arenaCoverage + std::size_t(row) * op.pitch;
+        std::memcpy(to, from, std::size_t(op.width));
+        arenaSpans_.push_back(CoveredSpan(to, op.width));
+    }
+    ops_.push_back(op);
+}
+
+void FrameComposer::Forget(int slot) {
+    if (slot < 0 || slot >= kSlots) {
+        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
+    }
+    slots_[slot].known = false;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> FrameComposer::DrawnChunks(int slot) const {
+    if (slot < 0 || slot >= kSlots) {
+        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
+    }
+    const Slot& image = slots_[slot];
+    std::vector<std::pair<std::int32_t, std::int32_t>> chunks;
+    const std::int32_t words = RoundUp(RoundUp(image.width, kChunkPixels) / kChunkPixels, 64) / 64;
+    for (std::int32_t row = 0; row < image.height && image.known; ++row) {
+        for (std::int32_t word = 0; word < words; ++word) {
+            for (Mask bits = image.drawn[std::size_t(row) * words + word]; bits != 0;
+                 bits &= bits - 1) {
+                chunks.emplace_back(row, word * 64 + std::countr_zero(bits));
+            }
+        }
+    }
+    return chunks;
+}
+
+void FrameComposer::Prepare(Slot& slot, const PixelTarget& image) {
+    const std::int32_t chunks = RoundUp(image.width, kChunkPixels) / kChunkPixels;
+    words_ = RoundUp(chunks, 64) / 64;
+    if (slot.known && slot.pixels == image.pixels && slot.pitch == image.pitch &&
+        slot.width == image.width && slot.height == image.height) {
+        return;
+    }
+    // Unknown content: every real chunk counts as drawn last time, so all of it is written.
+    slot.pixels = image.pixels;
+    slot.pitch = image.pitch;
+    slot.width = image.width;
+    slot.height = image.height;
+    slot.known = true;
+    std::vector<Mask> row(std::size_t(words_), ~Mask{0});
+    if (chunks % 64 != 0) {
+        row.back() = (Mask{1} << (chunks % 64)) - 1;
+    }
+    slot.drawn.resize(std::size_t(image.height) * words_);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        std::copy(row.begin(), row.end(), slot.drawn.begin() + std::ptrdiff_t(y) * words_);
+    }
+}
+
+void FrameComposer::SortIntoBands(std::int32_t width, std::int32_t height) {
+    const std::int32_t bands = (height + bandRows_ - 1) / bandRows_;
+    bandFirst_.assign(std::size_t(bands) + 1, 0);
+    const auto rowsOf = [&](const Op& op, std::int32_t& first, std::int32_t& last) {
+        const std::int32_t top = std::max(op.top, 0);
+        const std::int32_t bottom = std::min(op.top + op.rows, height);
+        if (top >= bottom || op.left >= width || op.left + op.width <= 0) {
+            return false;
+        }
+        first = top / bandRows_;
+        last = (bottom - 1) / bandRows_;
+        return true;
+    };
+    for (const Op& op : ops_) {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        if (rowsOf(op, first, last)) {
+            for (std::int32_t band = first; band <= last; ++band) {
+                ++bandFirst_[band + 1];
+            }
+        }
+    }
+    for (std::int32_t band = 0; band < bands; ++band) {
+        bandFirst_[band + 1] += bandFirst_[band];
+    }
+    bandOps_.resize(std::size_t(bandFirst_[bands]));
+    std::vector<std::int32_t>& next = bandNext_;
+    next.assign(bandFirst_.begin(), bandFirst_.end() - 1);
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        if (rowsOf(ops_[i], first, last)) {
+            for (std::int32_t band = first; band <= last; ++band) {
+                bandOps_[next[band]++] = static_cast<std::int32_t>(i);
+            }
+        }
+    }
+}
+
+void FrameComposer::Compose(int slot, const PixelTarget& image) {
+    if (slot < 0 || slot >= kSlots) {
+        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
+    }
+    Slot& target = slots_[slot];
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
+        target.known = false;
+        return;
+    }
+    Prepare(target, image);
+    std::uint32_t used = 0;
+    for (Op& op : ops_) {
+        used |= op.pixel;
+        if (op.kind == Kind::CopiedGlyph) {
+            op.coverage = arena_.data() + op.arenaCoverage;
+            op.spans = arenaSpans_.data() + op.arenaSpans;
+        }
+    }
+    SortIntoBands(image.width, image.height);
+    stats_.coveragePixels = 0;
+    stats_.chunksDrawn = 0;
+    stats_.chunksWritten = 0;
+    const int channel = SingleChannel(used);
+    if (channel >= 0) {
+        ComposeBands<true>(target, image, channel);
+    } else {
+        ComposeBands<false>(target, image, channel);
+    }
+    _mm_sfence();  // the streamed lines reach memory before the image is handed on
+}
+
+void FrameComposer::MarkDrawn(std::int32_t bandRow, std::int32_t begin, std::int32_t end) {
+    Mask* mask = now_.data() + std::ptrdiff_t(bandRow) * words_;
+    std::int32_t first = begin / kChunkPixels;
+    const std::int32_t last = (end - 1) / kChunkPixels + 1;
+    while (first < last) {
+        const std::int32_t word = first >> 6;
+        const std::int32_t stop = std::min(last, (word + 1) << 6);
+        const std::int32_t count = stop - first;
+        const Mask ones = count == 64 ? ~Mask{0} : (Mask{1} << count) - 1;
+        mask[word] |= ones << (first & 63);
+        first = stop;
+    }
+    hullBegin_[bandRow] = std::min(hullBegin_[bandRow], begin);
+    hullEnd_[bandRow] = std::max(hullEnd_[bandRow], end);
+}
+
+template <bool Plane>
+void FrameComposer::DrawFill(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
+                             std::int32_t width, int channel) {
+    const std::int32_t left = op.left;
+    const std::int32_t right = std::min(op.left + op.width, width);
+    const std::int32_t top = std::max(op.top, bandTop);
+    const std::int32_t bottom = std::min(op.top + op.rows, bandBottom);
+    if (left >= right) {
+        return;
+    }
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const std::int32_t row = y - bandTop;
+        if constexpr (Plane) {
+            const auto value = static_cast<std::uint8_t>(op.pixel >> (8 * channel));
+            std::memset(plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin + left, value,
+                        std::size_t(right - left));
+        } else {
+            std::uint32_t* line = pixels_.data() + std::ptrdiff_t(row) * stride_;
+            std::fill(line + left, line + right, op.pixel);
+        }
+        if (op.pixel != 0) {
+            MarkDrawn(row, left, right);
+        }
+    }
+}
+
+template <bool Plane>
+void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
+                              std::int32_t width, int channel) {
+    const std::int32_t row0 = std::max(op.top, bandTop) - op.top;
+    const std::int32_t row1 = std::min(op.top + op.rows, bandBottom) - op.top;
+    const std::int32_t clip0 = -op.left;  // the columns within the image
+    const std::int32_t clip1 = width - op.left;
+    // Over pixels nothing has drawn on yet the glyph can be written without mixing; the hull
+    // of each row's drawn columns says so for the whole piece at once.
+    bool cover = true;
+    for (std::int32_t row = row0; row < row1; ++row) {
+        const std::int32_t begin = std::max<std::int32_t>(op.spans[row].begin, clip0);
+        const std::int32_t end = std::min<std::int32_t>(op.spans[row].end, clip1);
+        const std::int32_t bandRow = op.top + row - bandTop;
+        if (begin < end && op.left + end > hullBegin_[bandRow] &&
+            op.left + begin < hullEnd_[bandRow]) {
+            cover = false;
+            break;
+        }
+    }
+    [[maybe_unused]] const Lanes lanes;
+    [[maybe_unused]] const __m128i source =
+        _mm_set1_epi16(static_cast<short>((op.pixel >> (8 * std::max(channel, 0))) & 0xFFu));
+    for (std::int32_t row = row0; row < row1; ++row) {
+        const std::int32_t begin = std::max<std::int32_t>(op.spans[row].begin, clip0);
+        const std::int32_t end = std::min<std::int32_t>(op.spans[row].end, clip1);
+        if (begin >= end) {
+            continue;
+        }
+        const std::int32_t bandRow = op.top + row - bandTop;
+        const std::uint8_t* coverage = op.coverage + std::ptrdiff_t(row) * op.pitch;
+        stats_.coveragePixels += end - begin;
+        if constexpr (Plane) {
+            // Whole vectors from a multiple of 16 within the padded row: what they take in
+            // besides [begin, end) is coverage 0, or lies in the band row's spare bytes.
+            const std::int32_t from = begin & ~(kVector - 1);
+            std::uint8_t* dst =
+                plane_.data() + std::ptrdiff_t(bandRow) * stride_ + kMargin + op.left + from;
+            if (cover) {
+                CoverPlane(dst, coverage + from, end - from, source, lanes);
+            } else {
+                BlendPlane(dst, coverage + from, end - from, source, lanes);
+            }
+        } else {
+            std::uint32_t* dst = pixels_.data() + std::ptrdiff_t(bandRow) * stride_ + op.left;
+            if (cover) {
+                CoverRow(dst + begin, coverage + begin, end - begin, op.pixel);
+            } else {
+                BlendRow(dst + begin, coverage + begin, end - begin, op.pixel);
+            }
+        }
+        MarkDrawn(bandRow, op.left + begin, op.left + end);
+    }
+}
+
+template <bool Plane>
+void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int channel) {
+    const std::int32_t width = image.width;
+    const std::int32_t height = image.height;
+    if constexpr (Plane) {
+        stride_ = RoundUp(width, kChunkPixels) + 2 * kMargin;
+        plane_.assign(std::size_t(stride_) * bandRows_, 0);
+    } else {
+        stride_ = RoundUp(width, kChunkPixels);
+        pixels_.assign(std::size_t(stride_) * bandRows_, 0);
+    }
+    now_.assign(std::size_t(bandRows_) * words_, 0);
+    hullBegin_.assign(std::size_t(bandRows_), INT_MAX);
+    hullEnd_.assign(std::size_t(bandRows_), INT_MIN);
+    const bool aligned =
+        reinterpret_cast<std::uintptr_t>(image.pixels) % 16 == 0 && image.pitch % 16 == 0;
+    const __m128i shift = _mm_cvtsi32_si128(8 * std::max(channel, 0));
+    const __m128i zero = _mm_setzero_si128();
+
+    const std::int32_t bands = (height + bandRows_ - 1) / bandRows_;
+    for (std::int32_t band = 0; band < bands; ++band) {
+        const std::int32_t bandTop = band * bandRows_;
+        const std::int32_t bandBottom = std::min(bandTop + bandRows_, height);
+        for (std::int32_t i = bandFirst_[band]; i < bandFirst_[band + 1]; ++i) {
+            const Op& op = ops_[bandOps_[i]];
+            if (op.kind == Kind::Fill) {
+                DrawFill<Plane>(op, bandTop, bandBottom, width, channel);
+            } else {
+                DrawGlyph<Plane>(op, bandTop, bandBottom, width, channel);
+            }
+        }
+        for (std::int32_t y = bandTop; y < bandBottom; ++y) {
+            const std::int32_t row = y - bandTop;
+            Mask* now = now_.data() + std::ptrdiff_t(row) * words_;
+            Mask* before = slot.drawn.data() + std::ptrdiff_t(y) * words_;
+            auto* line =
+                reinterpret_cast<std::uint32_t*>(image.pixels + std::ptrdiff_t(y) * image.pitch);
+            for (std::int32_t word = 0; word < words_; ++word) {
+                stats_.chunksDrawn += std::popcount(now[word]);
+                for (Mask bits = now[word] | before[word]; bits != 0; bits &= bits - 1) {
+                    const std::int32_t x = (word * 64 + std::countr_zero(bits)) * kChunkPixels;
+                    const std::int32_t count = std::min(kChunkPixels, width - x);
+                    __m128i out[4];
+                    if constexpr (Plane) {
+                        std::uint8_t* from =
+                            plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin + x;
+                        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                        const __m128i low = _mm_unpacklo_epi8(g, zero);
+                        const __m128i high = _mm_unpackhi_epi8(g, zero);
+                        out[0] = _mm_sll_epi32(_mm_unpacklo_epi16(low, zero), shift);
+                        out[1] = _mm_sll_epi32(_mm_unpackhi_epi16(low, zero), shift);
+                        out[2] = _mm_sll_epi32(_mm_unpacklo_epi16(high, zero), shift);
+                        out[3] = _mm_sll_epi32(_mm_unpackhi_epi16(high, zero), shift);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), zero);
+                    } else {
+                        std::uint32_t* from = pixels_.data() + std::ptrdiff_t(row) * stride_ + x;
+                        for (int i = 0; i < 4; ++i) {
+                            auto* part = reinterpret_cast<__m128i*>(from) + i;
+                            out[i] = _mm_loadu_si128(part);
+                            _mm_storeu_si128(part, zero);
+                        }
+                    }
+                    StreamPixels(line + x, out, count, aligned);
+                    ++stats_.chunksWritten;
+                }
+                before[word] = now[word];
+                now[word] = 0;
+            }
+            hullBegin_[row] = INT_MAX;
+            hullEnd_[row] = INT_MIN;
+        }
+    }
+}
+
+}  // namespace screen::sdl
