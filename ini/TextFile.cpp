@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ini/Utf8.h"
 #include "ini/Windows1251.h"
 
 namespace ini {
@@ -25,10 +27,6 @@ std::u16string DecodeWindows1251(std::string_view bytes) {
         text[i] = Windows1251ToUnicode(static_cast<std::uint8_t>(bytes[i]));
     }
     return text;
-}
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
 }
 
 // Decodes strict UTF-8 into text; returns false at the first sequence that is not.
@@ -55,82 +53,30 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& text, bool& sawHighByte)
         if (p == end) {
             break;
         }
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            *out++ = static_cast<char16_t>(lead);
-            ++p;
+        if (*p < 0x80) {
+            *out++ = static_cast<char16_t>(*p++);
             continue;
         }
         sawHighByte = true;
-        const std::ptrdiff_t left = end - p;
-        if (lead < 0xC2) {  // a continuation byte alone, or an overlong two-byte form
+        char32_t code = 0;
+        const int length = DecodeUtf8Sequence(p, end - p, code);
+        if (length == 0) {
             return false;
         }
-        if (lead < 0xE0) {
-            if (left < 2 || !IsContinuation(p[1])) {
-                return false;
-            }
-            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            continue;
-        }
-        if (lead < 0xF0) {
-            // E0 must not encode below U+0800; ED must not encode surrogates.
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-            if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) {
-                return false;
-            }
-            *out++ =
-                static_cast<char16_t>(((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-            continue;
-        }
-        if (lead < 0xF5) {
-            // F0 must not encode below U+10000; F4 must not pass U+10FFFF.
-            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (left < 4 || p[1] < low || p[1] > high || !IsContinuation(p[2]) ||
-                !IsContinuation(p[3])) {
-                return false;
-            }
-            const std::uint32_t code = (((lead & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
-                                        ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)) -
-                                       0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-            p += 4;
-            continue;
-        }
-        return false;
+        out = PutUtf16(out, code);
+        p += length;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
     return true;
 }
 
-bool IsSurrogatePair(std::u16string_view text, std::size_t i) {
-    return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-           text[i + 1] <= 0xDFFF;
-}
-
 void AppendUtf8(std::string& out, std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint32_t unit = text[i];
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
+        const char32_t unit = text[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            AppendUtf8Code(out, unit);
         } else if (IsSurrogatePair(text, i)) {
-            const std::uint32_t code = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            AppendUtf8Code(out, PairCode(text, i));
             ++i;
         } else {
             out += '?';
@@ -242,32 +188,36 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> PathToUtf8(std::u16string_view path) {
-    if (path.find(u'\0') != std::u16string_view::npos) {
-        return std::nullopt;
-    }
-    std::string utf8;
-    utf8.reserve(path.size());
-    AppendUtf8(utf8, path);
-    return utf8;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) {
         return std::nullopt;
     }
+    // Devices and FIFOs may never end (/dev/zero behind a link), and a settings file is none.
     struct stat status;
-    if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<std::uintmax_t>(status.st_size) > limit) {
         return std::nullopt;
     }
-    // One byte more than the size tells at once whether the file grew since the stat.
-    std::string bytes(S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1 : 4096,
-                      '\0');
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::nullopt;
+    }
+    // One byte more than the size tells at once whether the file grew since the stat; files that
+    // report size 0 (those of /proc) grow the buffer as they are read, up to one byte past the
+    // limit, which tells that they pass it.
+    const std::size_t most = limit == SIZE_MAX ? limit : limit + 1;
+    std::string bytes(std::min(static_cast<std::size_t>(status.st_size) + 1, most), '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
+            if (filled == most) {
+                return std::nullopt;
+            }
+            bytes.resize(bytes.size() > most / 2
+                             ? most
+                             : std::min(std::max<std::size_t>(bytes.size() * 2, 4096), most));
         }
         const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
@@ -341,6 +291,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     struct stat status;
     const bool exists = ::stat(target.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    // The rename asks only the folder's permission; a file its owner made read-only must stay.
+    // The effective ids decide, as they would for an open, so root may still replace it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return false;
     }
     TemporaryFile temporary(folder, 0666);

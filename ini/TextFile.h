@@ -2,6 +2,7 @@
 // replacement of the target file that never leaves it half written.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +16,15 @@ struct DecodedText {
     Encoding encoding = Encoding::kWindows1251;
 };
 
-// Returns the UTF-8 form of a path, or nothing when it holds U+0000, which the system would
-// take as the path's end and so name another file.
-std::optional<std::string> PathToUtf8(std::u16string_view path);
+// The most bytes a load reads. A file too large for memory would have the process killed rather
+// than the load fail, so a larger one is refused; this bounds memory, not the format.
+inline constexpr std::size_t kLargestFileBytes = std::size_t{256} * 1024 * 1024;
 
-// Returns the whole content of the file, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Returns the whole content of the regular file (links followed), or nothing when it cannot be
+// opened or read, is not a regular file (a FIFO, a device, a folder) or holds more than limit
+// bytes. Never waits for a writer.
+std::optional<std::string> ReadWholeFile(const std::string& path,
+                                         std::size_t limit = kLargestFileBytes);
 
 // Returns the text of the bytes: UTF-8 when they are strictly valid UTF-8 (no overlong forms, no
 // encoded surrogates) and hold a byte of 0x80 or above, without a leading byte-order mark;
@@ -34,7 +38,7 @@ std::string EncodeFileText(std::u16string_view text, Encoding encoding);
 
 // Puts the bytes into the file at path through a new file in the same folder that is flushed and
 // then renamed over it; returns false, leaving any former file whole and no new file behind, when
-// any step fails.
+// the former file is not one the caller may write (effective ids) or any step fails.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace ini

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ini/PathBytes.h"
 #include "ini/TextFile.h"
 
 namespace {
@@ -383,7 +384,7 @@ bool clsINI::ЗагрузитьФайл(std::u16string_view ПутьКФайлу
         document_.reset();
         document_ = std::make_unique<Document>();
         path_.assign(ПутьКФайлу);
-        const std::optional<std::string> path = ini::PathToUtf8(path_);
+        const std::optional<std::string> path = ini::PathToBytes(path_);
         if (!path) {
             return false;
         }
@@ -422,7 +423,7 @@ bool clsINI::СохранитьФайл(std::u16string_view ДругойПуть
         if (target.empty()) {
             return false;
         }
-        const std::optional<std::string> path = ini::PathToUtf8(target);
+        const std::optional<std::string> path = ini::PathToBytes(target);
         if (!path) {
             return false;
         }

@@ -21,7 +21,9 @@
 // A file that is valid UTF-8 and holds a byte of 0x80 or above is read as UTF-8 (a byte-order
 // mark at its start is dropped); every other file is read as Windows-1251, byte for byte. A save
 // writes the encoding that the last load read, the mark included, and Windows-1251 when the load
-// read no file. Paths name files through their UTF-8 form.
+// read no file. A path stands for the bytes the system names the file with, as ini/PathBytes.h
+// tells: its UTF-8 form, with any bytes that are not UTF-8 escaped as U+DC80 to U+DCFF; a path
+// that stands for no bytes (U+0000 in it, or another lone surrogate) names no file.
 //
 // Until the first load there is no document: the operations that need one throw
 // std::out_of_range, except the load, the save and the two deletions, which never throw.
@@ -52,8 +54,10 @@ public:
 
     // Replaces the whole document with the file's and remembers the path even when the file
     // cannot be read; returns true when every line was filed, false when the file cannot be
-    // opened or read (the document is then empty) or when a list would pass 32767 entries (the
-    // lines before that one stay). Never throws.
+    // opened or read, is not a regular file (a FIFO or a device, links followed) or holds more
+    // than 256 MiB (the document is then empty), or when a list would pass 32767 entries (the
+    // lines before that one stay). That bound is one of memory, not of the format.
+    // Never waits for another program and never throws.
     bool ЗагрузитьФайл(std::u16string_view ПутьКФайлу) noexcept;
 
     // Loads the remembered path again, discarding every unsaved edit; returns what the load
@@ -62,8 +66,9 @@ public:
 
     // Writes the document to ДругойПуть, or to the loaded path when it is empty, replacing the
     // file only once the whole text is on disk; returns false, leaving any former file whole, when
-    // nothing was ever loaded, the target path is empty or the file cannot be written. The
-    // remembered path stays. Never throws.
+    // nothing was ever loaded, the target path is empty or the file cannot be written (a file
+    // that exists counts as writable only when the process's effective ids may write it, whatever
+    // its folder allows). The remembered path stays. Never throws.
     //
     // Each section is written as its header (none for the unnamed one), then its parameters as
     // "name = value", then its value lines; lines are joined by CR LF with none after the last,

@@ -1,6 +1,7 @@
 #include "ini/TextFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -75,11 +76,6 @@ TEST(EncodeFileTextTest, WritesEachEncodingAndMarksWhatItCannotHold) {
     EXPECT_EQ(EncodeFileText(std::u16string(1, u'\xD800'), Encoding::kUtf8), "?");
 }
 
-TEST(PathToUtf8Test, RefusesPathsThatTheSystemWouldCut) {
-    EXPECT_EQ(ini::PathToUtf8(u"/tmp/Настройки.ini"), "/tmp/Настройки.ini");
-    EXPECT_EQ(ini::PathToUtf8(std::u16string(u"a\0b", 3)), std::nullopt);
-}
-
 TEST(ReadWholeFileTest, ReadsEveryByteOrNothing) {
     ini::testing::ScratchFolder folder;
     std::string bytes(100000, '\0');
@@ -90,6 +86,26 @@ TEST(ReadWholeFileTest, ReadsEveryByteOrNothing) {
     EXPECT_EQ(ini::ReadWholeFile((folder / "f").string()), bytes);
     EXPECT_EQ(ini::ReadWholeFile((folder / "missing").string()), std::nullopt);
     EXPECT_EQ(ini::ReadWholeFile(folder.path().string()), std::nullopt);
+    // A device gives bytes (here none) but is not a settings file.
+    EXPECT_EQ(ini::ReadWholeFile("/dev/null"), std::nullopt);
+}
+
+TEST(ReadWholeFileTest, RefusesFilesPastTheLimit) {
+    ini::testing::ScratchFolder folder;
+    ini::testing::WriteBytes(folder / "f", std::string(5000, 'x'));
+    const std::string path = (folder / "f").string();
+    EXPECT_EQ(ini::ReadWholeFile(path, 5000), std::string(5000, 'x'));
+    EXPECT_EQ(ini::ReadWholeFile(path, 4999), std::nullopt);
+    EXPECT_EQ(ini::ReadWholeFile(path, 0), std::nullopt);
+
+    // Files of /proc report size 0 whatever they hold: the bytes read count, not the size.
+    struct stat status {};
+    ASSERT_EQ(::stat("/proc/self/maps", &status), 0);
+    ASSERT_EQ(status.st_size, 0);
+    const std::optional<std::string> maps = ini::ReadWholeFile("/proc/self/maps");
+    ASSERT_TRUE(maps.has_value());
+    ASSERT_GT(maps->size(), 64u);
+    EXPECT_EQ(ini::ReadWholeFile("/proc/self/maps", 64), std::nullopt);
 }
 
 TEST(ReplaceFileTest, WritesNewFilesInTheCurrentFolderToo) {

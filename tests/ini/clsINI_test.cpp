@@ -1,17 +1,24 @@
 #include "ini/clsINI.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ini/PathBytes.h"
 #include "tests/ini/TestFiles.h"
 
 namespace {
@@ -50,6 +57,56 @@ std::string Dump(const clsINI& ini) {
         }
     }
     return dump;
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+long PeakMemoryKiB() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The memory the process has mapped for data, in KiB, or -1 when /proc does not tell.
+long DataMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmData:")) {
+            return std::stol(line.substr(7));
+        }
+    }
+    return -1;
+}
+
+// Runs body in a child process and returns its exit status, or 128 + the signal that ended it.
+// A load that blocks or eats memory then fails the test instead of stopping or starving the whole
+// run: the child is killed after 10 s and may map at most 1 GiB more than it has.
+int RunInChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(10);
+        const long data = DataMemoryKiB();
+        if (data >= 0) {
+            const rlim_t most = (static_cast<rlim_t>(data) << 10) + (rlim_t{1} << 30);
+            const struct rlimit limit = {most, most};
+            ::setrlimit(RLIMIT_DATA, &limit);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class IniTest : public ::testing::Test {
@@ -199,6 +256,77 @@ TEST_F(IniTest, UnreadablePathsLoadAnEmptyDocument) {
         EXPECT_EQ(ini_.ПутьКФайлу(), path);
         EXPECT_EQ(Dump(ini_), "[]") << U8(path);
     }
+}
+
+// None of these may block the load, or have it read without end or beyond the memory limit.
+TEST_F(IniTest, FilesThatAreNotRegularOrTooLargeLoadAnEmptyDocument) {
+    const auto fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* name : {"zero", "urandom", "null"}) {
+        std::filesystem::create_symlink(std::string("/dev/") + name, folder_ / name);
+    }
+    const auto large = folder_ / "large.ini";
+    {
+        const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, (off_t{256} << 20) + 1) == 0;  // sparse: no disk used
+        ::close(fd);
+        ASSERT_TRUE(sized);
+    }
+    for (const char* name : {"fifo", "zero", "urandom", "null", "large.ini"}) {
+        const std::u16string path = Path(folder_ / name);
+        ASSERT_TRUE(Load("k=old"));
+        const int status = RunInChild([&] {
+            const long before = PeakMemoryKiB();
+            if (ini_.ЗагрузитьФайл(path) || Dump(ini_) != "[]") {
+                return 1;
+            }
+            return PeakMemoryKiB() - before > 64 * 1024 ? 2 : 0;
+        });
+        // 1: loaded or kept lines; 2: read much of it; 142 (SIGALRM): blocked.
+        EXPECT_EQ(status, 0) << name;
+    }
+}
+
+TEST_F(IniTest, FolderNamedInWindows1251LoadsAndSaves) {
+    // "Настройки" and "копия" in Windows-1251, as a disk shared with Windows may hold them.
+    const std::string folder = folder_.path().string() + "/\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    WriteBytes(folder + "/settings.ini", "k=1");
+    const std::u16string path = ini::PathFromBytes(folder + "/settings.ini");
+    ASSERT_TRUE(ini_.ЗагрузитьФайл(path));
+    EXPECT_EQ(ini_.ПутьКФайлу(), path);
+    EXPECT_EQ(Dump(ini_), "[] k=1");
+
+    ini_.ПараметрЗначение(u"", u"k", u"2");
+    ASSERT_TRUE(ini_.СохранитьФайл());
+    EXPECT_EQ(ReadBytes(folder + "/settings.ini"), "k = 2");
+    const std::string copy = folder + "/\xEA\xEE\xEF\xE8\xFF.ini";
+    ASSERT_TRUE(ini_.СохранитьФайл(ini::PathFromBytes(copy)));
+    EXPECT_EQ(ReadBytes(copy), "k = 2");
+    EXPECT_EQ(Listing(folder),
+              (std::vector<std::string>{"settings.ini", "\xEA\xEE\xEF\xE8\xFF.ini"}));
+}
+
+// A lone surrogate once became '?' and so named another file; now it names none.
+TEST_F(IniTest, PathsThatStandForNoBytesNameNoFile) {
+    WriteBytes(folder_ / "a?", "k=question");
+    WriteBytes(folder_ / "a\xC3\xA9", "k=acute");
+    const std::u16string folder = Path(folder_.path());
+    const std::u16string paths[] = {folder + u"/a\xD800", folder + u"/a\xDFFF",
+                                    folder + u"/a\xDC3F", folder + u"/a\xDCC3\xDCA9"};
+    ASSERT_TRUE(Load("k=old"));
+    const auto before = Listing(folder_.path());
+    for (const std::u16string& path : paths) {
+        ASSERT_TRUE(Load("k=old"));
+        EXPECT_FALSE(ini_.ЗагрузитьФайл(path)) << path.size();
+        EXPECT_EQ(ini_.ПутьКФайлу(), path);
+        EXPECT_EQ(Dump(ini_), "[]");
+        EXPECT_FALSE(ini_.СохранитьФайл(path));
+    }
+    EXPECT_EQ(Listing(folder_.path()), before);
+    EXPECT_EQ(ReadBytes(folder_ / "a?"), "k=question");
+    EXPECT_EQ(ReadBytes(folder_ / "a\xC3\xA9"), "k=acute");
 }
 
 TEST_F(IniTest, NeverLoadedObjectHasNoDocument) {
@@ -351,15 +479,7 @@ TEST_F(IniTest, FailedSaveLeavesEverythingAsItWas) {
     const std::u16string targets[] = {Path(folder_ / "no/such/folder.ini"),
                                       Path(folder_ / "plain/x.ini"), Path(folder_ / "folder"),
                                       Path(folder_.path()) + u"/"};
-    const auto listing = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const auto before = listing();
+    const auto before = Listing(folder_.path());
     for (const std::u16string& target : targets) {
         EXPECT_FALSE(ini_.СохранитьФайл(target)) << U8(target);
     }
@@ -376,8 +496,58 @@ TEST_F(IniTest, FailedSaveLeavesEverythingAsItWas) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
 
-    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(Listing(folder_.path()), before);
     EXPECT_EQ(ReadBytes(file_), "k=former");
+}
+
+// The rename would need only the folder's permission; the file's own mode must count too. Root
+// may write any file, so the refusal is tried as nobody, in nobody's own folder.
+TEST_F(IniTest, SaveRefusesAFileTheCallerMayNotWrite) {
+    ASSERT_TRUE(Load("k=former"));
+    ini_.ПараметрЗначение(u"", u"k", u"new");
+    ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
+    const auto before = Listing(folder_.path());
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        ASSERT_EQ(::chown(folder_.path().c_str(), uid, gid), 0);
+        ASSERT_EQ(::chown(file_.c_str(), uid, gid), 0);
+        const int status = RunInChild([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                return 10;
+            }
+            if (::access(folder_.path().c_str(), W_OK | X_OK) != 0) {
+                return 11;
+            }
+            if (ini_.СохранитьФайл()) {
+                return 1;
+            }
+            return ini_.СохранитьФайл(Path(folder_ / "new.ini")) ? 0 : 2;
+        });
+        ASSERT_NE(status, 10) << "cannot become nobody";
+        ASSERT_NE(status, 11) << "nobody cannot reach " << folder_.path()
+                              << "; set TMPDIR to a folder that all users may pass";
+        // 1: the read-only file was replaced; 2: nobody could not write even a new file there.
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadBytes(folder_ / "new.ini"), "k = new");
+        std::filesystem::remove(folder_ / "new.ini");
+    } else {
+        if (::access(file_.c_str(), W_OK) == 0) {
+            GTEST_SKIP() << "this user may write a file of mode 0444";
+        }
+        EXPECT_FALSE(ini_.СохранитьФайл());
+    }
+    EXPECT_EQ(ReadBytes(file_), "k=former");
+    EXPECT_EQ(Listing(folder_.path()), before);
+    struct stat status {};
+    ASSERT_EQ(::stat(file_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(ini_.СохранитьФайл());
+        EXPECT_EQ(ReadBytes(file_), "k = new");
+    }
 }
 
 TEST_F(IniTest, SaveToAnEmptyPathFails) {
