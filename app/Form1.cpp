@@ -22,6 +22,8 @@ void Form1::Load() {
     try {
         rain::LoadEffectSettings(Ini, settingsPath_, *this);
         StartFromSeed();
+    } catch (const KeyDownError&) {
+        throw;
     } catch (const std::exception&) {
         // The one recovery: start again with the settings as they stand. An error in here
         // leaves Load and ends the program.
@@ -54,7 +56,14 @@ void Form1::StartFromSeed() {
 }
 
 void Form1::KeyDown(std::int32_t /*keyCode*/, std::int32_t /*shift*/) {
-    display_.CloseDisplay(window_.HWND());
+    try {
+        display_.CloseDisplay(window_.HWND());
+    } catch (const std::exception& error) {
+        // Starting the rain over behind a display half given back would leave the user no
+        // way out: the program ends here too, with the report of the error.
+        platform_.ShowCursor(true);
+        throw KeyDownError(error.what());
+    }
     platform_.ShowCursor(true);
     window_.EndProgram();
 }

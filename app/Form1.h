@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "ini/clsINI.h"
@@ -20,6 +21,13 @@ public:
     // program from inside. The first error starts over from seeding the field; the error
     // after that is thrown to the caller, and ends the program.
     void Load();
+
+    // Thrown out of Load at once when a key press fails to give the display back: a key
+    // always ends the program, so the start-up's one recovery lets it pass.
+    class KeyDownError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
 
     std::int16_t QuitRequested = 0;
     std::unique_ptr<clsINI> Ini;

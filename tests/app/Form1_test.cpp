@@ -13,16 +13,20 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const std::string kSettings =
     "Затухание Max = 30\nЗатухание Min = 5\nСимволов по горизонтали = 80\n"
     "Символов по вертикали = 45\n";
 
-class Form1Test : public ::testing::Test {
-protected:
-    Form1Test() { log.recordDrawing = false; }
+// A form and everything around it: a screen of width x height pixels, the form's window,
+// the display module and a random source that plays back values.
+struct FormRig {
+    explicit FormRig(std::int32_t width = 1024, std::int32_t height = 768,
+                     std::vector<float> values = {0.99f})  // every column at its largest step
+        : platform{log, width, height}, random{std::move(values)} {}
 
-    // A form on a 1024 x 768 screen whose settings file holds text (none when nullptr).
+    // The form, whose settings file holds text (none when nullptr).
     Form1& MakeForm(const char* text) {
         const std::u16string path = text ? dir.Write("Tavrel_Setting.ini", text)
                                          : (dir.path() / "Tavrel_Setting.ini").u16string();
@@ -50,11 +54,16 @@ protected:
 
     fakes::TempDir dir;
     fakes::CallLog log;
-    fakes::FakePlatform platform{log, 1024, 768};
+    fakes::FakePlatform platform;
     fakes::FakeWindow window{log};
     screen::modulDirectX display{platform};
-    fakes::ScriptedRandom random{{0.99f}};  // every column at its largest step
+    fakes::ScriptedRandom random;
     std::unique_ptr<Form1> form;
+};
+
+class Form1Test : public ::testing::Test, protected FormRig {
+protected:
+    Form1Test() { log.recordDrawing = false; }
 };
 
 TEST_F(Form1Test, StartsUpThenDrawsFlipsClearsAndHandlesEventsEachFrameUntilClosed) {
@@ -96,6 +105,33 @@ TEST_F(Form1Test, AKeyGivesTheDisplayBackShowsThePointerAndEndsAtOnce) {
     EXPECT_EQ(f.QuitRequested, 0);
 }
 
+TEST(Form1, AFailureToGiveTheDisplayBackStillEndsTheProgramWithTheError) {
+    // Whichever step of giving the display back fails, the error leaves Load at once for the
+    // report: the rain is never started over behind the key press.
+    for (const char* failing : {"RestoreDisplayMode", "SetCooperativeLevel"}) {
+        SCOPED_TRACE(failing);
+        FormRig rig;
+        Form1& f = rig.MakeForm(kSettings.c_str());
+        rig.Script({nullptr});
+        rig.window.script.push_back([&rig, failing](screen::WindowEvents& events) {
+            rig.log.FailNext(failing);
+            events.KeyDown(32, 0);
+        });
+        rig.Script({FormRig::Close});
+        try {
+            f.Load();
+            ADD_FAILURE() << "Load returned";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), HasSubstr(std::string(failing) + " failed"));
+        }
+        EXPECT_EQ(rig.log.calls.back(), "ShowCursor(true)");
+        EXPECT_EQ(rig.Count("DoEvents"), 2u);
+        EXPECT_EQ(rig.Count("EndProgram"), 0u);
+        EXPECT_EQ(rig.Count("CreateDirectX"), 1u);
+        EXPECT_EQ(rig.random.seeded, 1);
+    }
+}
+
 TEST_F(Form1Test, TheFirstErrorStartsOverFromSeedingWithTheSettingsAsTheyStand) {
     Form1& f = MakeForm(kSettings.c_str());
     Script({Close});
@@ -133,6 +169,54 @@ TEST_F(Form1Test, AMissingSettingsFileKeepsTheDefaults) {
     f.Load();
     EXPECT_EQ(f.CellWidth, 26);  // 1024 / 50 -> 20, 768 / 30 -> 26
     EXPECT_EQ(f.FadeMax, 20);
+}
+
+TEST(Form1, APixelPositionPast32767FailsTheFirstFrameTwiceAndEndsWithTheOverflow) {
+    // Pitches whose products land on the limit exactly: 217 x 151 = 32767, 128 x 256 = 32768.
+    // Every head is seeded into the last row, so the farthest cell is drawn in the first frame.
+    struct Case {
+        const char* what;
+        std::int32_t width, height;
+        const char* settings;
+        const char* farthest;  // the position of the farthest cell, when it is within the limit
+    };
+    const Case cases[] = {
+        {"x at 32767", 218 * 151, 100, "Символов по горизонтали = 218\nСимволов по вертикали = 1\n",
+         "32767,0"},
+        {"x at 32768", 129 * 256, 100, "Символов по горизонтали = 129\nСимволов по вертикали = 1\n",
+         nullptr},
+        {"y at 32767", 100, 218 * 151, "Символов по горизонтали = 1\nСимволов по вертикали = 218\n",
+         "0,32767"},
+        {"y at 32768", 100, 129 * 256, "Символов по горизонтали = 1\nСимволов по вертикали = 129\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormRig rig(c.width, c.height, {0.999f});  // step 20, the last row, code 255
+        const std::string settings =
+            std::string("Затухание Max = 20\nЗатухание Min = 10\n") + c.settings;
+        Form1& f = rig.MakeForm(settings.c_str());
+        rig.Script({FormRig::Close});
+
+        if (c.farthest) {
+            f.Load();
+            const auto& drawn = static_cast<fakes::FakeSurface&>(*rig.display.BackSurface).drawn;
+            const std::string prefix = std::string(c.farthest) + " ";
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&prefix](const std::string& e) {
+                return e.rfind(prefix, 0) == 0;
+            }));
+            EXPECT_EQ(rig.Count("DoEvents"), 1u);
+        } else {
+            EXPECT_THROW(f.Load(), std::overflow_error);
+            EXPECT_EQ(rig.random.seeded, 2);
+            EXPECT_EQ(rig.Count("CreateDirectX"), 2u);
+            // Each start drew: it set the colour of its first cell, then failed at its place.
+            EXPECT_EQ(rig.log.Starting("SetForeColor").size(), 2u);
+            EXPECT_EQ(rig.log.Starting("DrawText").size(), 0u);
+            EXPECT_EQ(rig.Count("Flip(back,1)"), 2u);  // only those that took the display
+            EXPECT_EQ(rig.Count("DoEvents"), 0u);
+        }
+    }
 }
 
 TEST_F(Form1Test, ZeroColumnsFailsAtThePitchTwiceAndEndsWithTheError) {

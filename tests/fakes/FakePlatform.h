@@ -209,7 +209,7 @@ public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
     std::vector<std::function<void(screen::WindowEvents&)>> script;
-    std::size_t passBudget = 10'000;
+    std::size_t passBudget = 1'000;
     float width = 1024, height = 768, left = 0, top = 0;
 
     float Width() const override { return width; }
