@@ -21,14 +21,24 @@ void Form1::Load() {
     RowsDown = 30;
     try {
         rain::LoadEffectSettings(Ini, settingsPath_, *this);
+        ApplyOverrides();
         StartFromSeed();
     } catch (const KeyDownError&) {
         throw;
     } catch (const std::exception&) {
         // The one recovery: start again with the settings as they stand. An error in here
-        // leaves Load and ends the program.
+        // leaves Load and ends the program. The command line's settings hold even when the
+        // file stopped at a bad value.
+        ApplyOverrides();
         StartFromSeed();
     }
+}
+
+void Form1::ApplyOverrides() {
+    FadeMax = Overrides.FadeMax.value_or(FadeMax);
+    FadeMin = Overrides.FadeMin.value_or(FadeMin);
+    ColumnsAcross = Overrides.ColumnsAcross.value_or(ColumnsAcross);
+    RowsDown = Overrides.RowsDown.value_or(RowsDown);
 }
 
 void Form1::StartFromSeed() {
@@ -36,7 +46,17 @@ void Form1::StartFromSeed() {
     screen::ShowWin(platform_, window_, true);
     display_.InitDisplay(window_.HWND(), Font);
     window_.Show();
+    FitCellsToScreen();
 
+    while (QuitRequested == 0) {
+        StepFrame(*display_.BackSurface);
+        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
+        display_.ClearSurface(*display_.BackSurface);
+        window_.DoEvents(*this);
+    }
+}
+
+void Form1::FitCellsToScreen() {
     const screen::ScreenMetrics screen = platform_.Screen();
     const std::int32_t width =
         screen::modulDirectX::PixelsFromTwips(screen.Width, screen.TwipsPerPixelX);
@@ -46,13 +66,11 @@ void Form1::StartFromSeed() {
     CellHeight = CellWidth;
     Font.Size = CellWidth;
     display_.BackSurface->SetFont(Font);
+}
 
-    while (QuitRequested == 0) {
-        StepFrame(*display_.BackSurface);
-        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
-        display_.ClearSurface(*display_.BackSurface);
-        window_.DoEvents(*this);
-    }
+void Form1::Resize() {
+    // The field is kept: only the cells follow the new size.
+    FitCellsToScreen();
 }
 
 void Form1::KeyDown(std::int32_t /*keyCode*/, std::int32_t /*shift*/) {

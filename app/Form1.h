@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,15 +30,28 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // Settings that the command line gives, over those of the settings file.
+    struct SettingOverrides {
+        std::optional<std::uint8_t> FadeMax;
+        std::optional<std::uint8_t> FadeMin;
+        std::optional<std::uint8_t> ColumnsAcross;
+        std::optional<std::uint8_t> RowsDown;
+    };
+    SettingOverrides Overrides;
+
     std::int16_t QuitRequested = 0;
     std::unique_ptr<clsINI> Ini;
     // The window's font: the symbol font, resized to the cell pitch once the display is held.
     screen::Font Font{"Symbol", 24.75f, 400, 2};
 
 private:
+    void ApplyOverrides();
     void StartFromSeed();
+    // The cell pitch and the font from the screen's size.
+    void FitCellsToScreen();
     void KeyDown(std::int32_t keyCode, std::int32_t shift) override;
     void Unload(std::int32_t& cancel) override;
+    void Resize() override;
 
     screen::Platform& platform_;
     screen::Window& window_;

@@ -1,10 +1,20 @@
-// Tavrel: the glyph rain on the whole screen until a key is pressed or the window is closed.
+// Tavrel: the glyph rain on the whole screen until a key is pressed or the window is closed, or
+// in the window that a screen-saver daemon hands over until the daemon ends it.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "rain/EffectSettings.h"
+#include "screen/Reports.h"
+#include "screen/sdl/FatalReport.h"
 #include "screen/sdl/SdlPlatform.h"
 
 namespace {
@@ -16,23 +26,51 @@ std::u16string SettingsPath() {
     return (executable.parent_path() / std::filesystem::path(rain::kSettingsFileName)).u16string();
 }
 
+void PrintLine(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    if (!text.ends_with('\n')) {
+        std::fputc('\n', stream);
+    }
+    std::fflush(stream);
+}
+
 }  // namespace
 
-int main() {
-    try {
-        screen::sdl::SdlPlatform platform;
-        try {
-            screen::modulDirectX display(platform);
-            rain::ClockSeededRandom random;
-            Form1 form(platform, platform.MainWindow(), display, random, SettingsPath());
-            form.Load();
-        } catch (const std::exception& error) {
-            platform.ReportFatalError(error.what());
-            return 1;
-        }
-    } catch (const std::exception& error) {
-        screen::sdl::SdlPlatform::ReportFatalErrorWithoutDisplay(error.what());
-        return 1;
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string usageError;
+    const std::optional<app::CommandLine> line =
+        app::ParseCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"), usageError);
+    if (!line) {
+        PrintLine(stderr, usageError);
+        return 2;
     }
-    return 0;
+    if (line->help) {
+        PrintLine(stdout, reports::Usage());
+        return 0;
+    }
+
+    std::string report;
+    try {
+        screen::sdl::SdlPlatform::Options options;
+        options.hosted = line->hosted();
+        options.hostWindow = line->windowId.value_or(0);
+        screen::sdl::SdlPlatform platform(options);
+        screen::modulDirectX display(platform);
+        rain::ClockSeededRandom random;
+        Form1 form(platform, platform.MainWindow(), display, random, SettingsPath());
+        form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
+        form.Load();
+    } catch (const screen::sdl::AlreadyShowing&) {
+        return 0;
+    } catch (const std::exception& error) {
+        report = error.what();
+    }
+    if (report.empty()) {
+        return 0;
+    }
+    // The display is closed by now. Behind a daemon's window nobody could click a box; the
+    // daemon shows what a program writes to standard error instead.
+    screen::sdl::ReportFatalError(report, !line->hosted());
+    return 1;
 }

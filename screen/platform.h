@@ -184,6 +184,8 @@ public:
 
     virtual void KeyDown(std::int32_t keyCode, std::int32_t shift) = 0;
     virtual void Unload(std::int32_t& cancel) = 0;
+    // The screen changed its size: a window that another program owns was resized.
+    virtual void Resize() {}
 };
 
 // The program's one top-level window.

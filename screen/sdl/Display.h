@@ -1,82 +1,70 @@
-// The state that the window, the display objects and the surfaces share: the one SDL window,
-// whose window surface is the pixel store of the flipping chain, the cooperative level and
-// display mode it holds, the pointer, the frame pacing and the fonts.
+// The state that the display objects and the surfaces share: the window drawn into, the
+// cooperative level it holds, the presenter that shows frames in it, the images frames are
+// composed in, the pointer, the frame pacing and the fonts.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include <SDL.h>
-
 #include "screen/platform.h"
 #include "screen/sdl/ComposedFrame.h"
 #include "screen/sdl/FramePacer.h"
+#include "screen/sdl/OutputWindow.h"
 #include "screen/sdl/SymbolGlyphs.h"
+#include "screen/sdl/XConnection.h"
+#include "screen/sdl/XPresenter.h"
 
 namespace screen::sdl {
 
-// Throws DisplayError with what failed and SDL's account of it.
-[[noreturn]] void ThrowSdl(int code, const char* what);
-
 class Display {
 public:
-    // Needs SDL's video subsystem running; creates the window hidden.
-    explicit Display(bool paceFlips);
-    ~Display();
+    Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int32_t twipsPerPixel);
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    // Throws DisplayError once the window is gone.
-    SDL_Window* window() const;
-    WindowHandle handle() const noexcept { return handle_; }
-    bool Owns(WindowHandle hWnd) const noexcept { return window_ != nullptr && hWnd == handle_; }
+    bool Owns(WindowHandle hWnd) const noexcept { return open_ && hWnd == window_.handle(); }
     std::int32_t twipsPerPixel() const noexcept { return twipsPerPixel_; }
-    SDL_DisplayMode DesktopMode() const;
+    PixelSize ScreenSize() const { return window_.ScreenSize(); }
 
     void SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags);
     bool exclusive() const noexcept { return exclusive_; }
+    // Only the screen's own size at 32 bits a pixel: Tavrel never changes the display's mode.
     void SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bpp,
                         std::int32_t refreshRate);
-    void RestoreDisplayMode();
+    void RestoreDisplayMode() const;
 
-    // The window surface, which frames are composed in, and its pixel format. It is fetched
-    // on every call since showing or resizing the window replaces it.
+    // The image that the next frame is composed in, at the window's current size.
     struct Frame {
         ComposedFrame& pixels;
-        const SDL_PixelFormat* format = nullptr;
+        const XPresenter* presenter = nullptr;
     };
     Frame ComposeBuffer();
-    // Shows the window surface.
+    // Shows the image composed in, at the next refresh when paced.
     void Present(bool wait);
 
     FontRasteriser& fonts() noexcept { return fonts_; }
     std::int32_t ShowCursor(bool show) noexcept;
 
-    // Puts the desktop's mode back, leaves full screen and shows the pointer; best effort.
-    void GiveBack() noexcept;
-    // Raises the window to the top of its band without giving it the focus.
-    void Raise() noexcept;
-    // Waits until the X server has carried out every request sent so far.
-    void Sync() noexcept;
-    // GiveBack, then destroys the window; the display objects fail from then on.
-    void Close() noexcept;
+    // The display objects fail from then on.
+    void Close() noexcept { open_ = false; }
 
 private:
-    void ApplyPointer() noexcept;
-    void TakeOffScreen() noexcept;
+    void Check() const;
+    void WaitUntil(FramePacer::Nanoseconds deadline);
 
-    SDL_Window* window_ = nullptr;
-    WindowHandle handle_ = 0;
-    std::int32_t twipsPerPixel_ = 15;
-    bool paceFlips_ = true;
+    XConnection& x_;
+    OutputWindow& window_;
+    std::int32_t twipsPerPixel_;
+    bool paceFlips_;
+    bool open_ = true;
     bool exclusive_ = false;
-    bool modeChanged_ = false;
     std::int32_t cursorCounter_ = 0;
-    SDL_Surface* WindowSurface();
 
     FramePacer pacer_;
     FontRasteriser fonts_;
-    ComposedFrame composed_;
+    std::unique_ptr<XPresenter> presenter_;
+    ComposedFrame composed_[2];
+    int composing_ = 0;
 };
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);

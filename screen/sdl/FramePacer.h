@@ -2,7 +2,6 @@
 // fixed instants one period apart, and a flip waits for the next tick that is still to come.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 
@@ -23,24 +22,21 @@ public:
     // Whether a flip now would have to wait for the next tick.
     bool Busy() const noexcept { return started_ && Now() < next_; }
 
-    // Returns at the next tick, sleeping until then. The ticks are absolute instants, so time
-    // spent drawing adds no drift; a flip that comes late goes at once, and one that is more
-    // than a period late starts the ticks afresh instead of hurrying to catch up.
-    void WaitForTick() noexcept {
+    // Returns the next tick, which the flip then waits for. The ticks are absolute instants, so
+    // time spent drawing adds no drift; a flip that comes late goes at once, and one that is
+    // more than a period late starts the ticks afresh instead of hurrying to catch up.
+    Nanoseconds NextTick() noexcept {
         const Nanoseconds now = Now();
         if (!started_) {
             started_ = true;
             next_ = now;
         }
-        if (now < next_) {
-            const timespec deadline{static_cast<std::time_t>(next_ / 1'000'000'000),
-                                    static_cast<long>(next_ % 1'000'000'000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-            }
-        } else if (now - next_ > period_) {
+        if (now >= next_ && now - next_ > period_) {
             next_ = now;
         }
+        const Nanoseconds tick = next_;
         next_ += period_;
+        return tick;
     }
 
     Nanoseconds period() const noexcept { return period_; }

@@ -1,103 +1,49 @@
 #include "screen/sdl/SdlPlatform.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include <SDL.h>
 
+#include "screen/Reports.h"
 #include "screen/sdl/Display.h"
+#include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/HostWindow.h"
+#include "screen/sdl/StandaloneWindow.h"
+#include "screen/sdl/StopSignals.h"
+#include "screen/sdl/XConnection.h"
 
 namespace screen::sdl {
 
-class SdlWindow final : public Window {
-public:
-    explicit SdlWindow(Display& display) : display_(display) {}
+namespace {
 
-    float Width() const override { return Size().first; }
-    float Height() const override { return Size().second; }
-    void SetWidth(float width) override { Resize(width, Size().second); }
-    void SetHeight(float height) override { Resize(Size().first, height); }
-    WindowHandle HWND() const override { return display_.handle(); }
-    float Left() const override { return Position().first; }
-    float Top() const override { return Position().second; }
+std::int32_t QueryTwipsPerPixel() noexcept {
+    float diagonal = 0;
+    float horizontal = 0;
+    float vertical = 0;
+    if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) != 0) {
+        return TwipsPerPixelForDpi(96);
+    }
+    return TwipsPerPixelForDpi(horizontal);
+}
 
-    void Show() override { SDL_ShowWindow(display_.window()); }
-
-    void DoEvents(WindowEvents& events) override {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            if (event.type == SDL_KEYDOWN) {
-                events.KeyDown(KeyCode(event.key.keysym.sym), ShiftState(event.key.keysym.mod));
-            } else if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                                  event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-                // One close request arrives as both of these events.
-                if (!closing_) {
-                    std::int32_t cancel = 0;
-                    events.Unload(cancel);
-                    closing_ = cancel == 0;
-                }
-            }
-        }
-    }
-
-    [[noreturn]] void EndProgram() override {
-        // The X server drops the window when the connection goes, so there is no need to wait
-        // for SDL to destroy it; what must not be lost is a mode switch still in Xlib's buffer.
-        display_.GiveBack();
-        display_.Sync();
-        std::_Exit(0);
-    }
-
-private:
-    // The key codes of Windows for letters and digits; other keys keep SDL's code.
-    static std::int32_t KeyCode(SDL_Keycode key) {
-        return key >= SDLK_a && key <= SDLK_z ? key - SDLK_a + 'A' : key;
-    }
-    static std::int32_t ShiftState(Uint16 mod) {
-        return ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
-               ((mod & KMOD_ALT) != 0 ? 4 : 0);
-    }
-
-    std::pair<float, float> Size() const {
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(display_.window(), &w, &h);
-        return {Twips(w), Twips(h)};
-    }
-    std::pair<float, float> Position() const {
-        int x = 0;
-        int y = 0;
-        SDL_GetWindowPosition(display_.window(), &x, &y);
-        return {Twips(x), Twips(y)};
-    }
-    float Twips(int pixels) const {
-        return static_cast<float>(pixels) * static_cast<float>(display_.twipsPerPixel());
-    }
-    // Writing back the size that was read changes nothing, so it must not resize the window
-    // (which would replace its surface).
-    void Resize(float widthTwips, float heightTwips) {
-        const int w = static_cast<int>(std::nearbyint(widthTwips / Twips(1)));
-        const int h = static_cast<int>(std::nearbyint(heightTwips / Twips(1)));
-        int oldW = 0;
-        int oldH = 0;
-        SDL_GetWindowSize(display_.window(), &oldW, &oldH);
-        if (w > 0 && h > 0 && (w != oldW || h != oldH)) {
-            SDL_SetWindowSize(display_.window(), w, h);
-        }
-    }
-
-    Display& display_;
-    bool closing_ = false;
-};
+}  // namespace
 
 SdlPlatform::Video::Video() {
-    // The window surface without framebuffer acceleration goes to X through shared memory,
-    // which is the cheapest way to show a frame composed on the CPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (const int rc = SDL_Init(SDL_INIT_VIDEO); rc != 0) {
-        ThrowSdl(rc, "SDL_Init");
+    // A screen saver must let the monitors power off and let idle tools see an idle session:
+    // by default SDL would suspend the X screen saver and reset its timer every 30 seconds.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The stop signals are handled by the layer itself, so that every way out gives the
+    // desktop back at once.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Frames go through the layer's own X connection, so SDL must draw on the same server.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw DisplayError(kFailed, reports::VideoFailed(SDL_GetError()));
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+        SDL_Quit();
+        throw DisplayError(kFailed, reports::NoDisplay("SDL found no X11 display."));
     }
 }
 
@@ -107,12 +53,26 @@ SdlPlatform::Video::~Video() {
 
 SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
 
-SdlPlatform::SdlPlatform(Options options)
-    : display_(std::make_shared<Display>(options.paceFlips)),
-      window_(std::make_unique<SdlWindow>(*display_)) {}
+SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
+    InstallStopSignals();
+    x_ = std::make_unique<XConnection>();
+    std::int32_t twipsPerPixel = TwipsPerPixelForDpi(96);
+    if (hosted_) {
+        window_ = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);
+    } else {
+        if (!x_->ClaimScreenSaverSelection()) {
+            throw AlreadyShowing();
+        }
+        video_ = std::make_unique<Video>();
+        twipsPerPixel = QueryTwipsPerPixel();
+        window_ = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
+    }
+    display_ = std::make_shared<Display>(*x_, *window_, options.paceFlips, twipsPerPixel);
+}
 
 SdlPlatform::~SdlPlatform() {
     display_->Close();
+    window_->GiveBack();
 }
 
 Window& SdlPlatform::MainWindow() {
@@ -124,22 +84,23 @@ std::shared_ptr<DirectX> SdlPlatform::CreateDirectX() {
 }
 
 ScreenMetrics SdlPlatform::Screen() {
-    const SDL_DisplayMode desktop = display_->DesktopMode();
+    const PixelSize screen = window_->ScreenSize();
     const auto twipsPerPixel = static_cast<float>(display_->twipsPerPixel());
-    return {static_cast<float>(desktop.w) * twipsPerPixel,
-            static_cast<float>(desktop.h) * twipsPerPixel, twipsPerPixel, twipsPerPixel};
+    return {static_cast<float>(screen.width) * twipsPerPixel,
+            static_cast<float>(screen.height) * twipsPerPixel, twipsPerPixel, twipsPerPixel};
 }
 
 std::int32_t SdlPlatform::SetWindowPos(WindowHandle hWnd, WindowHandle insertAfter, std::int32_t x,
                                        std::int32_t y, std::int32_t cx, std::int32_t cy,
                                        std::uint32_t flags) {
-    if (!display_->Owns(hWnd) || (insertAfter != HWND_TOPMOST && insertAfter != HWND_TOP)) {
+    if (hosted_ || !display_->Owns(hWnd) ||
+        (insertAfter != HWND_TOPMOST && insertAfter != HWND_TOP)) {
         return 0;
     }
     if ((flags & SWP_NOSIZE) == 0 && (cx <= 0 || cy <= 0)) {
         return 0;
     }
-    SDL_Window* window = display_->window();
+    SDL_Window* window = static_cast<StandaloneWindow&>(*window_).sdlWindow();
     if ((flags & SWP_NOMOVE) == 0) {
         SDL_SetWindowPosition(window, x, y);
     }
@@ -152,26 +113,13 @@ std::int32_t SdlPlatform::SetWindowPos(WindowHandle hWnd, WindowHandle insertAft
     if ((flags & SWP_NOACTIVATE) == 0) {
         SDL_RaiseWindow(window);
     } else {
-        display_->Raise();
+        window_->Raise();
     }
     return 1;
 }
 
 std::int32_t SdlPlatform::ShowCursor(bool show) {
     return display_->ShowCursor(show);
-}
-
-void SdlPlatform::ReportFatalError(std::string_view sentence) noexcept {
-    display_->Close();
-    ReportFatalErrorWithoutDisplay(sentence);
-    const std::string text(sentence);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tavrel", text.c_str(), nullptr);
-}
-
-void SdlPlatform::ReportFatalErrorWithoutDisplay(std::string_view sentence) noexcept {
-    std::fwrite(sentence.data(), 1, sentence.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
 }
 
 }  // namespace screen::sdl

@@ -1,31 +1,45 @@
-// The display and window platform on Linux: SDL2 for the window, full screen, events and the
-// pointer; fontconfig and FreeType for the text. Frames are composed in the window surface by
-// the layer's own code and shown with SDL_UpdateWindowSurface, paced to the display's refresh.
+// The display and window platform on Linux. The layer's own X connection draws every frame;
+// SDL2 makes the program's own full-screen window and reads its keys; fontconfig and FreeType
+// give the text. In hosted mode the frames go into a window that a screen-saver daemon hands
+// over, and SDL is not started at all.
 #pragma once
 
+#include <exception>
 #include <memory>
-#include <string_view>
 
 #include "screen/platform.h"
 
 namespace screen::sdl {
 
 class Display;
-class SdlWindow;
+class OutputWindow;
+class XConnection;
+
+// Thrown when another Tavrel already holds the whole screen of this display: the screen saver
+// that was asked for is showing, so the program has nothing to do.
+class AlreadyShowing final : public std::exception {
+public:
+    const char* what() const noexcept override { return "Tavrel already shows on this display."; }
+};
 
 class SdlPlatform final : public Platform {
 public:
     struct Options {
-        // Flip with DDFLIP_WAIT waits for the next refresh (60 Hz where the mode gives none).
-        // Off, it shows the frame at once, for measuring what a frame costs.
+        // Flip with DDFLIP_WAIT waits for the next refresh (60 Hz where the display gives
+        // none). Off, it shows the frame at once, for measuring what a frame costs.
         bool paceFlips = true;
+        // Draws into a window of another program instead of taking the screen: the window
+        // with this id, or the root window for 0.
+        bool hosted = false;
+        unsigned long hostWindow = 0;
     };
 
-    // Starts SDL's video subsystem and creates the program's one window, hidden, borderless,
-    // out of the task bar, titled "Tavrel", the size of the desktop. Throws DisplayError.
+    // Opens the display and the window (hidden, borderless, out of the task bar, titled
+    // "Tavrel", the size of the desktop), or takes the host window. Throws DisplayError, and
+    // AlreadyShowing for a second standalone screen saver on one display.
     SdlPlatform();
     explicit SdlPlatform(Options options);
-    // Puts the desktop's mode back, shows the pointer and closes the window and SDL.
+    // Gives the desktop back, shows the pointer and closes the window, SDL and the connection.
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -33,25 +47,20 @@ public:
     // The window whose handle the display objects take. Its Width, Height, Left and Top are in
     // twips, like the screen metrics.
     Window& MainWindow();
+    bool hosted() const noexcept { return hosted_; }
 
     std::shared_ptr<DirectX> CreateDirectX() override;
-    // The desktop's size in twips at the logical DPI (96 where SDL reports none), with whole
-    // twips per pixel so that the metrics give back the size in pixels exactly.
+    // The screen's size in twips at the logical DPI (96 where none is known), with whole
+    // twips per pixel so that the metrics give back the size in pixels exactly. The screen is
+    // the bounding box of every monitor, or the host window.
     ScreenMetrics Screen() override;
     // The window must be MainWindow(). HWND_TOPMOST keeps it above other windows and HWND_TOP
-    // raises it; HWND_BOTTOM is refused. Position and size change unless the flags keep them.
+    // raises it; HWND_BOTTOM is refused, and so is every change to a host window.
     std::int32_t SetWindowPos(WindowHandle hWnd, WindowHandle insertAfter, std::int32_t x,
                               std::int32_t y, std::int32_t cx, std::int32_t cy,
                               std::uint32_t flags) override;
     // A counter as in Windows: the pointer shows while it is 0 or more. It starts at 0.
     std::int32_t ShowCursor(bool show) override;
-
-    // Reports an error that ends the program: gives the desktop back and removes the window
-    // first, then writes the sentence to standard error and shows it in a message box, which
-    // waits for the user. The caller then exits with status 1.
-    void ReportFatalError(std::string_view sentence) noexcept;
-    // The report for when no SdlPlatform could be made: standard error only.
-    static void ReportFatalErrorWithoutDisplay(std::string_view sentence) noexcept;
 
 private:
     struct Video {
@@ -61,9 +70,11 @@ private:
         Video& operator=(const Video&) = delete;
     };
 
-    Video video_;
+    bool hosted_ = false;
+    std::unique_ptr<XConnection> x_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<OutputWindow> window_;
     std::shared_ptr<Display> display_;
-    std::unique_ptr<SdlWindow> window_;
 };
 
 }  // namespace screen::sdl

@@ -111,37 +111,45 @@ protected:
 
     SDL_Window* window() const { return SDL_GetWindowFromID(hwnd); }
 
-    Rgb SurfacePixel(int x, int y) const {
-        SDL_Surface* surface = SDL_GetWindowSurface(window());
-        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
-        Uint8 r = 0;
-        Uint8 g = 0;
-        Uint8 b = 0;
-        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &g, &b);
-        return {r, g, b};
-    }
-
-    Ink SurfaceInk() const {
-        return ScanInk(kWidth, kHeight, [&](int x, int y) { return SurfacePixel(x, y); });
-    }
-
     // What the X server shows, through a connection of the test's own.
-    Ink ScreenInk() const {
+    struct Screenshot {
+        std::vector<Rgb> pixels;
+        Rgb at(int x, int y) const { return pixels[std::size_t(y) * kWidth + std::size_t(x)]; }
+        Ink ink() const {
+            return ScanInk(kWidth, kHeight, [&](int x, int y) { return at(x, y); });
+        }
+    };
+    static Screenshot Screen() {
         ::Display* x11 = XOpenDisplay(nullptr);
         XImage* image =
             XGetImage(x11, DefaultRootWindow(x11), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        const Ink ink = ScanInk(kWidth, kHeight, [&](int x, int y) {
-            const unsigned long p = XGetPixel(image, x, y);
-            return Rgb{int((p & image->red_mask) >> 16), int((p & image->green_mask) >> 8),
-                       int(p & image->blue_mask)};
-        });
+        Screenshot shot;
+        shot.pixels.reserve(std::size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                shot.pixels.push_back({int((p & image->red_mask) >> 16),
+                                       int((p & image->green_mask) >> 8),
+                                       int(p & image->blue_mask)});
+            }
+        }
         XDestroyImage(image);
         XCloseDisplay(x11);
-        return ink;
+        return shot;
+    }
+    Ink ScreenInk() const { return Screen().ink(); }
+
+    // Shows the back buffer and returns what the screen then shows.
+    Screenshot Shown() {
+        platform.MainWindow().Show();
+        primary->Flip(*back, screen::DDFLIP_WAIT);
+        return Screen();
     }
 };
 
 TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
+    // A screen saver must not hold off the X server's own screen saver, nor idle tools.
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
     const screen::ScreenMetrics metrics = platform.Screen();
     EXPECT_EQ(metrics.Width, 28800);
     EXPECT_EQ(metrics.Height, 16200);
@@ -199,7 +207,7 @@ TEST_F(SdlLayerTest, EachCodeDrawsItsSymbolGlyphWithItsTopLeftAtThePointInExactG
             Clear();
             back->SetForeColor(level * 256);
             back->DrawText(500, 300, text, false);
-            const Ink ink = SurfaceInk();
+            const Ink ink = Shown().ink();
             ASSERT_GT(ink.pixels, 50);
             EXPECT_EQ(ink.maxGreen, level);
             EXPECT_EQ(ink.notPureGreen, 0);
@@ -212,7 +220,7 @@ TEST_F(SdlLayerTest, EachCodeDrawsItsSymbolGlyphWithItsTopLeftAtThePointInExactG
 
             Clear();
             back->DrawText(500 + 7, 300 + 5, text, false);
-            const Ink moved = SurfaceInk();
+            const Ink moved = Shown().ink();
             EXPECT_EQ(moved.left, ink.left + 7);
             EXPECT_EQ(moved.top, ink.top + 5);
             EXPECT_EQ(moved.pixels, ink.pixels);
@@ -224,31 +232,33 @@ TEST_F(SdlLayerTest, EachCodeDrawsItsSymbolGlyphWithItsTopLeftAtThePointInExactG
     Clear();
     back->SetForeColor(255 * 256);
     back->DrawText(500, 300, alpha, false);
-    EXPECT_NEAR(SurfaceInk().bottom, 300 + 51, 2);
+    const Screenshot alone = Shown();
+    EXPECT_NEAR(alone.ink().bottom, 300 + 51, 2);
 
     // At full green on black each pixel shows the glyph's coverage; over another green the
     // coverage mixes the two, rounded to nearest.
-    const Ink coverage = SurfaceInk();
+    const Ink coverage = alone.ink();
     std::vector<int> covered;
     for (int y = coverage.top; y <= coverage.bottom; ++y) {
         for (int x = coverage.left; x <= coverage.right; ++x) {
-            covered.push_back(SurfacePixel(x, y).g);
+            covered.push_back(alone.at(x, y).g);
         }
     }
     back->BltColorFill({0, 0, kWidth, kHeight}, 60 * 256);
     back->SetForeColor(200 * 256);
     back->DrawText(500, 300, alpha, false);
+    const Screenshot mixedShot = Shown();
     long wrong = 0;
     auto a = covered.begin();
     for (int y = coverage.top; y <= coverage.bottom; ++y) {
         for (int x = coverage.left; x <= coverage.right; ++x, ++a) {
             const int mixed = 60 * (255 - *a) + 200 * *a;
-            const Rgb p = SurfacePixel(x, y);
+            const Rgb p = mixedShot.at(x, y);
             wrong += (p.r != 0 || p.b != 0 || p.g != (2 * mixed + 255) / 510) ? 1 : 0;
         }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(SurfacePixel(coverage.left - 1, coverage.top - 1).g, 60);
+    EXPECT_EQ(mixedShot.at(coverage.left - 1, coverage.top - 1).g, 60);
 }
 
 TEST_F(SdlLayerTest, CodesWithoutAGlyphDrawNothing) {
@@ -257,7 +267,7 @@ TEST_F(SdlLayerTest, CodesWithoutAGlyphDrawNothing) {
     for (const std::uint8_t code : {0x7F, 0x98, 0x81, 0xF0, 0xFF}) {
         SCOPED_TRACE(code);
         back->DrawText(500, 300, std::u16string(1, ini::Windows1251ToUnicode(code)), false);
-        EXPECT_EQ(SurfaceInk().pixels, 0);
+        EXPECT_EQ(Shown().ink().pixels, 0);
     }
 }
 
@@ -265,19 +275,21 @@ TEST_F(SdlLayerTest, ColourFillCoversItsRectangleClippedToTheSurface) {
     TakeDisplay();
     constexpr screen::Colour kRed = 0x0000FF;
     EXPECT_EQ(back->BltColorFill({10, 20, 30, 25}, kRed), 0);
-    const Ink inner = SurfaceInk();
+    const Screenshot shot = Shown();
+    const Ink inner = shot.ink();
     EXPECT_EQ(inner.pixels, 20 * 5);
     EXPECT_EQ(inner.left, 10);
     EXPECT_EQ(inner.top, 20);
     EXPECT_EQ(inner.right, 29);
     EXPECT_EQ(inner.bottom, 24);
-    EXPECT_EQ(SurfacePixel(10, 20).r, 255);
+    EXPECT_EQ(shot.at(10, 20).r, 255);
 
+    EXPECT_EQ(back->BltColorFill({10, 20, 30, 25}, kRed), 0);
     EXPECT_EQ(back->BltColorFill({kWidth - 20, kHeight - 10, kWidth + 100, kHeight + 50}, kRed), 0);
-    EXPECT_EQ(SurfaceInk().pixels, 20 * 5 + 20 * 10);
+    EXPECT_EQ(Shown().ink().pixels, 20 * 5 + 20 * 10);
 
     Clear();
-    EXPECT_EQ(SurfaceInk().pixels, 0);
+    EXPECT_EQ(Shown().ink().pixels, 0);
 }
 
 TEST_F(SdlLayerTest, AFlipShowsTheBackBufferOnTheScreen) {
@@ -287,13 +299,20 @@ TEST_F(SdlLayerTest, AFlipShowsTheBackBufferOnTheScreen) {
     back->DrawText(500, 300, u"a", false);
     primary->Flip(*back, screen::DDFLIP_WAIT);
     const Ink shown = ScreenInk();
-    const Ink drawn = SurfaceInk();
-    EXPECT_EQ(shown.pixels, drawn.pixels);
-    EXPECT_EQ(shown.left, drawn.left);
-    EXPECT_EQ(shown.top, drawn.top);
+    EXPECT_GT(shown.pixels, 50);
     EXPECT_EQ(shown.maxGreen, 255);
     EXPECT_EQ(shown.notPureGreen, 0);
 
+    // The other buffer comes back as the back buffer, with what it held: the black of the
+    // start. Drawn and flipped, it shows both glyphs only where both were drawn into it.
+    back->DrawText(900, 300, u"a", false);
+    primary->Flip(*back, screen::DDFLIP_WAIT);
+    const Ink second = ScreenInk();
+    EXPECT_EQ(second.pixels, shown.pixels);
+    EXPECT_EQ(second.left, shown.left + 400);
+
+    Clear();
+    primary->Flip(*back, screen::DDFLIP_WAIT);
     Clear();
     primary->Flip(*back, screen::DDFLIP_WAIT);
     EXPECT_EQ(ScreenInk().pixels, 0);

@@ -1,0 +1,77 @@
+// The layer's own connection to the X server, and the one X error handler of the process.
+//
+// Frames are put into windows through this connection, whether SDL made the window or another
+// program handed it over, and the events of those windows (size, visibility, destruction, the
+// completion of a shared-memory put) come back on it, where SDL's event loop cannot swallow
+// them. Xlib's default error handler ends the program on any error, and SDL's hands over to it:
+// the handler here records errors instead, so that a window that another program destroyed is
+// an event like any other and not the end of the process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include <X11/Xlib.h>
+
+namespace screen::sdl {
+
+class XConnection {
+public:
+    // Opens the display that DISPLAY names and installs the error handlers. Throws DisplayError
+    // when no X server answers.
+    XConnection();
+    // Closes the connection; the server then drops everything the connection made.
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    ::Display* display() const noexcept { return display_; }
+    int fd() const noexcept { return ConnectionNumber(display_); }
+
+    // What a watched window has reported since the last call of Drain.
+    struct WindowState {
+        int width = 0;
+        int height = 0;
+        bool gone = false;    // destroyed, or an error named it
+        bool visible = true;  // mapped and not fully covered
+    };
+
+    // Asks for the window's structure and visibility events and reads its size. Returns false
+    // when the window does not exist. Only one window is watched at a time.
+    bool Watch(::Window window, long extraEvents = 0);
+    const WindowState& watched() const noexcept { return state_; }
+    ::Window watchedWindow() const noexcept { return watched_; }
+
+    // Reads every event that has arrived without waiting, updates the watched window's state
+    // and hands every other event to the handler set by OnOtherEvents. Returns the state.
+    const WindowState& Drain();
+    void OnOtherEvents(std::function<void(const XEvent&)> handler) { other_ = std::move(handler); }
+
+    // Waits until the connection has something to read, fd has something to read, or the
+    // deadline on CLOCK_MONOTONIC (nanoseconds) has passed; a deadline of -1 waits without end.
+    void WaitForInput(int otherFd, std::int64_t deadline) const noexcept;
+
+    // Runs request and then a round trip, and returns the code of the first X error that the
+    // request caused (0 when there was none).
+    int Checked(const std::function<void()>& request);
+
+    // Claims the screen saver's selection of this display, so that a second screen saver on it
+    // can see the first. Returns false when another client holds it already.
+    bool ClaimScreenSaverSelection();
+
+    // Sets what ends the process when the server goes away: Xlib gives no way back from that.
+    static void OnConnectionLost(void (*handler)()) noexcept;
+
+private:
+    static int HandleError(::Display* display, XErrorEvent* error);
+    static int HandleIoError(::Display* display);
+
+    ::Display* display_ = nullptr;
+    ::Window watched_ = 0;
+    ::Window selectionOwner_ = 0;
+    WindowState state_;
+    std::function<void(const XEvent&)> other_;
+};
+
+}  // namespace screen::sdl
