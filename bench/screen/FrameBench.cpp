@@ -1,60 +1,42 @@
-// What a frame of the rain costs on the SDL layer, without the wait for the refresh.
+// What a frame of the rain costs on the SDL layer, without the wait for the refresh, against the
+// least that writing its pixels into a presented image can cost, measured in the same run.
 //
-// Run: build/bench/screen/screen_frame_bench [frames]
+// Run: build/bench/screen/screen_frame_bench [frames per block]
 // It needs Xvfb (package xvfb) and starts one of its own for each screen size, so it runs on a
-// machine without a display; DISPLAY is not used. For each size it prints the glyphs drawn per
-// frame and the wall and CPU milliseconds per frame (CPU of all the program's threads), for the
-// rain (StepFrame, flip, clear, events) and for a loop that only flips and clears, the floor
-// that presenting a frame costs by itself. It prints figures and never fails on a slow machine.
+// machine without a display; DISPLAY is not used. For each size it prints:
+// - the glyphs drawn and those visible, the coverage pixels blended, and L, the distinct 64-byte
+//   lines the frame draws (from a composer that records the same rain off the clock);
+// - t_ref: those L lines written once each, in address order, with non-temporal stores, into a
+//   32-bit shared-memory image right after the X server has read all of it;
+// - per frame (step, flip, clear, events): the client's CPU over all its threads, the X
+//   server's CPU (from /proc), and the wall time, flip included;
+// - R = client CPU / t_ref and R_X = (client + server CPU) / t_ref.
+// Each figure is the least over several blocks of frames, since the machine may be shared. It
+// prints figures and never fails on a slow machine.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
-#include "rain/RainField.h"
+#include "bench/screen/RainFrames.h"
 #include "screen/modulDirectX.h"
 #include "screen/sdl/SdlPlatform.h"
 #include "tests/screen/sdl/XvfbServer.h"
 
 namespace {
 
-struct Scenario {
-    const char* name;
-    int width;
-    int height;
-    std::uint8_t columns;
-    std::uint8_t rows;
-    std::uint8_t fadeMin;
-    std::uint8_t fadeMax;
-};
-
-// Counts the glyphs that the rain draws on its way to the real back surface.
-class CountingSurface final : public screen::Surface {
-public:
-    explicit CountingSurface(screen::Surface& surface) : surface_(surface) {}
-
-    void Flip(screen::Surface& target, std::int32_t flags) override {
-        surface_.Flip(target, flags);
-    }
-    std::shared_ptr<screen::Surface> GetAttachedSurface(const screen::SurfaceCaps& caps) override {
-        return surface_.GetAttachedSurface(caps);
-    }
-    void GetSurfaceDesc(screen::SurfaceDesc& desc) override { surface_.GetSurfaceDesc(desc); }
-    std::int32_t BltColorFill(const screen::Rect& rect, screen::Colour colour) override {
-        return surface_.BltColorFill(rect, colour);
-    }
-    void SetFont(const screen::Font& font) override { surface_.SetFont(font); }
-    void SetForeColor(screen::Colour colour) override { surface_.SetForeColor(colour); }
-    void DrawText(std::int32_t x, std::int32_t y, std::u16string_view text, bool unused) override {
-        ++glyphs;
-        surface_.DrawText(x, y, text, unused);
-    }
-
-    long glyphs = 0;
-
-private:
-    screen::Surface& surface_;
-};
+using bench::Seconds;
 
 class IgnoredEvents final : public screen::WindowEvents {
 public:
@@ -62,39 +44,75 @@ public:
     void Unload(std::int32_t&) override {}
 };
 
-double Seconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-struct Cost {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-template <class Frame>
-Cost Measure(int frames, Frame&& frame) {
-    const double wall = Seconds(CLOCK_MONOTONIC);
-    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    for (int i = 0; i < frames; ++i) {
-        frame();
+// User and system CPU seconds a process has used so far.
+double ProcessSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) {
+        return 0;
     }
-    return {(Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames,
-            (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1e3 / frames};
+    // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14 || number == 15) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The program's generator left at its built-in seed, so that every run draws the same rain.
-class FixedSeedRandom final : public rain::UniformRandom {
-public:
-    void SeedFromClock() override {}
-    float Next() override { return generator_.Next(); }
+// t_ref on a connection of its own: a shared-memory image the size of the screen, put to the
+// root window and synchronised so that the server has read every line, then the frame's lines
+// written into it.
+double ReferenceWrite(const std::string& displayName, int width, int height,
+                      const std::vector<std::size_t>& lines, int repeats) {
+    ::Display* x = XOpenDisplay(displayName.c_str());
+    if (x == nullptr) {
+        throw std::runtime_error("cannot open " + displayName + " for the reference write");
+    }
+    const int screen = DefaultScreen(x);
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    if (XShmQueryExtension(x)) {
+        image = XShmCreateImage(x, DefaultVisual(x, screen), 24, ZPixmap, nullptr, &segment,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    if (image == nullptr || image->bits_per_pixel != 32) {
+        XCloseDisplay(x);
+        throw std::runtime_error("the server offers no 32-bit shared-memory image");
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    XShmAttach(x, &segment);
+    XSync(x, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
 
-private:
-    rain::ClockSeededRandom generator_;
-};
+    std::memset(image->data, 0, std::size_t(image->bytes_per_line) * height);
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        XShmPutImage(x, RootWindow(x, screen), DefaultGC(x, screen), image, 0, 0, 0, 0,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        XSync(x, False);
+        const double start = Seconds(CLOCK_MONOTONIC);
+        bench::WriteLines(reinterpret_cast<std::uint8_t*>(image->data), lines,
+                          0x0000FF00u * std::uint32_t(i & 1));
+        best = std::min(best, Seconds(CLOCK_MONOTONIC) - start);
+    }
+    XShmDetach(x, &segment);
+    XSync(x, False);
+    shmdt(segment.shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XCloseDisplay(x);
+    return best;
+}
 
-void Run(const Scenario& scenario, int frames) {
+void Run(const bench::Scenario& scenario, int frames, int blocks) {
     const sdltest::XvfbServer server(std::to_string(scenario.width) + "x" +
                                      std::to_string(scenario.height) + "x24");
     screen::sdl::SdlPlatform platform(screen::sdl::SdlPlatform::Options{.paceFlips = false});
@@ -104,69 +122,103 @@ void Run(const Scenario& scenario, int frames) {
     display.InitDisplay(window.HWND(), font);
     window.Show();
 
-    FixedSeedRandom random;
+    bench::FixedSeedRandom random;
     rain::RainField field(random);
-    field.ColumnsAcross = scenario.columns;
-    field.RowsDown = scenario.rows;
-    field.FadeMin = scenario.fadeMin;
-    field.FadeMax = scenario.fadeMax;
-    field.SeedField();
-    field.CellWidth =
-        rain::CellPitch(scenario.width, scenario.height, scenario.columns, scenario.rows);
-    field.CellHeight = field.CellWidth;
+    bench::SetUpField(field, scenario);
     font.Size = field.CellWidth;
-    display.BackSurface->SetFont(font);
 
     screen::Surface& primary = *display.PrimarySurface;
     screen::Surface& back = *display.BackSurface;
-    CountingSurface counted(back);
+    // The same draws recorded into a composer of the benchmark's own, for the frame's figures;
+    // only while they are gathered, never while the frames are timed.
+    screen::sdl::FrameComposer shadow;
+    shadow.SetFrameSize(scenario.width, scenario.height);
+    bench::RecordingSurface recorded(shadow, &back);
+    recorded.SetFont(font);
     IgnoredEvents events;
     const auto rainFrame = [&] {
-        field.StepFrame(counted);
+        field.StepFrame(recorded);
         primary.Flip(back, screen::DDFLIP_WAIT);
-        display.ClearSurface(back);
-        window.DoEvents(events);
-    };
-    const auto emptyFrame = [&] {
-        primary.Flip(back, screen::DDFLIP_WAIT);
-        display.ClearSurface(back);
+        display.ClearSurface(recorded);
         window.DoEvents(events);
     };
 
     // Every trail grows to its full length within a pass over the rows.
+    recorded.recording = false;
     for (int i = 0; i < 2 * scenario.rows + 10; ++i) {
         rainFrame();
     }
-    counted.glyphs = 0;
-    const Cost rainCost = Measure(frames, rainFrame);
-    const double glyphs = static_cast<double>(counted.glyphs) / frames;
-    const Cost floorCost = Measure(frames, emptyFrame);
 
-    std::printf("%-34s %6.0f glyphs/frame of %d px pitch\n", scenario.name, glyphs,
-                field.CellWidth);
-    std::printf("  rain  (step, flip, clear):  wall %6.2f ms  cpu %6.2f ms per frame\n",
-                rainCost.wallMs, rainCost.cpuMs);
-    std::printf("  floor (flip, clear only):   wall %6.2f ms  cpu %6.2f ms per frame\n",
-                floorCost.wallMs, floorCost.cpuMs);
+    constexpr int kFigureFrames = 10;
+    const std::int32_t pitch = scenario.width * 4;
+    std::vector<std::uint8_t> memory(std::size_t(pitch) * scenario.height + 64);
+    auto* image = memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
+    recorded.recording = true;
+    double drawn = 0;
+    double visible = 0;
+    double coverage = 0;
+    double lines = 0;
+    std::vector<std::size_t> lastLines;
+    for (int i = 0; i < kFigureFrames; ++i) {
+        field.StepFrame(recorded);
+        shadow.Compose(0, {image, pitch, scenario.width, scenario.height});
+        const auto& stats = shadow.stats();
+        drawn += static_cast<double>(stats.glyphsDrawn);
+        visible += static_cast<double>(stats.glyphsVisible);
+        coverage += static_cast<double>(stats.coveragePixels);
+        lines += static_cast<double>(stats.chunksDrawn);
+        lastLines = bench::LineOffsets(shadow.DrawnChunks(0), pitch);
+        primary.Flip(back, screen::DDFLIP_WAIT);
+        display.ClearSurface(recorded);
+        window.DoEvents(events);
+    }
+    recorded.recording = false;
+
+    double clientMs = 1e9;
+    double serverMs = 1e9;
+    double wallMs = 1e9;
+    double referenceMs = 1e9;
+    for (int block = 0; block < blocks; ++block) {
+        const double wall = Seconds(CLOCK_MONOTONIC);
+        const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double serverCpu = ProcessSeconds(server.pid());
+        for (int i = 0; i < frames; ++i) {
+            rainFrame();
+        }
+        clientMs = std::min(clientMs, (Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames);
+        serverMs = std::min(serverMs, (ProcessSeconds(server.pid()) - serverCpu) * 1e3 / frames);
+        wallMs = std::min(wallMs, (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames);
+        referenceMs = std::min(
+            referenceMs,
+            ReferenceWrite(server.display(), scenario.width, scenario.height, lastLines, 5) * 1e3);
+    }
+
+    std::printf("%-42s cells of %d px\n", scenario.name, field.CellWidth);
+    std::printf("  glyphs %.0f drawn, %.0f visible; %.0f coverage px; L %.0f lines\n",
+                drawn / kFigureFrames, visible / kFigureFrames, coverage / kFigureFrames,
+                lines / kFigureFrames);
+    std::printf("  t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   wall %.3f ms\n",
+                referenceMs, clientMs, serverMs, wallMs);
+    std::printf("  R %.2f   R_X %.2f\n", clientMs / referenceMs,
+                (clientMs + serverMs) / referenceMs);
     std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
     if (frames <= 0) {
-        std::fprintf(stderr, "usage: %s [frames]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [frames per block]\n", argv[0]);
         return 2;
     }
-    const Scenario scenarios[] = {
-        {"1920x1080, 50 x 30 cells, fade 10..20", 1920, 1080, 50, 30, 10, 20},
-        {"3840x2160, 255 x 255 cells, fade 10..20", 3840, 2160, 255, 255, 10, 20},
-    };
-    std::printf("%d frames each, flips not paced, own Xvfb per size\n", frames);
+    constexpr int kBlocks = 5;
+    std::printf(
+        "%d blocks of %d frames each, flips not paced, own Xvfb per size, least per block\n",
+        kBlocks, frames);
     try {
-        for (const Scenario& scenario : scenarios) {
-            Run(scenario, frames);
+        for (const bench::Scenario& scenario : bench::kScenarios) {
+            Run(scenario, frames, kBlocks);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark stopped: %s\n", error.what());

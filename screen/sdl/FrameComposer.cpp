@@ -30,6 +30,23 @@ int SingleChannel(std::uint32_t used) {
     return -1;
 }
 
+// Sets the bits of chunks [first, last) in a row's mask.
+inline void SetChunks(std::uint64_t* mask, std::int32_t first, std::int32_t last) {
+    if (last - first < 64 - (first & 63)) {  // within one word, as a glyph row nearly always is
+        mask[first >> 6] |= ((std::uint64_t{1} << (last - first)) - 1) << (first & 63);
+        return;
+    }
+    while (first < last) {
+        const std::int32_t word = first >> 6;
+        const std::int32_t stop = std::min(last, (word + 1) << 6);
+        const std::int32_t count = stop - first;
+        const std::uint64_t ones =
+            count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        mask[word] |= ones << (first & 63);
+        first = stop;
+    }
+}
+
 struct Lanes {
     __m128i zero = _mm_setzero_si128();
     __m128i half = _mm_set1_epi16(128);
@@ -312,18 +329,9 @@ void FrameComposer::Compose(int slot, const PixelTarget& image) {
     _mm_sfence();  // the streamed lines reach memory before the image is handed on
 }
 
-void FrameComposer::MarkDrawn(std::int32_t bandRow, std::int32_t begin, std::int32_t end) {
-    Mask* mask = now_.data() + std::ptrdiff_t(bandRow) * words_;
-    std::int32_t first = begin / kChunkPixels;
-    const std::int32_t last = (end - 1) / kChunkPixels + 1;
-    while (first < last) {
-        const std::int32_t word = first >> 6;
-        const std::int32_t stop = std::min(last, (word + 1) << 6);
-        const std::int32_t count = stop - first;
-        const Mask ones = count == 64 ? ~Mask{0} : (Mask{1} << count) - 1;
-        mask[word] |= ones << (first & 63);
-        first = stop;
-    }
+inline void FrameComposer::MarkDrawn(std::int32_t bandRow, std::int32_t begin, std::int32_t end) {
+    SetChunks(now_.data() + std::ptrdiff_t(bandRow) * words_, begin / kChunkPixels,
+              (end - 1) / kChunkPixels + 1);
     hullBegin_[bandRow] = std::min(hullBegin_[bandRow], begin);
     hullEnd_[bandRow] = std::max(hullEnd_[bandRow], end);
 }
@@ -357,19 +365,27 @@ void FrameComposer::DrawFill(const Op& op, std::int32_t bandTop, std::int32_t ba
 template <bool Plane>
 void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
                               std::int32_t width, int channel) {
+    // Members copied to locals: every store into the band buffer may alias them otherwise,
+    // and they would be loaded again for every row.
     const std::int32_t row0 = std::max(op.top, bandTop) - op.top;
     const std::int32_t row1 = std::min(op.top + op.rows, bandBottom) - op.top;
-    const std::int32_t clip0 = -op.left;  // the columns within the image
-    const std::int32_t clip1 = width - op.left;
+    const std::int32_t left = op.left;
+    const std::int32_t clip0 = -left;  // the columns within the image
+    const std::int32_t clip1 = width - left;
+    const RowSpan* const spans = op.spans;
+    std::int32_t* const hullBegin = hullBegin_.data() + (op.top - bandTop);
+    std::int32_t* const hullEnd = hullEnd_.data() + (op.top - bandTop);
+    Mask* const now = now_.data();
+    const std::int32_t words = words_;
+    const std::ptrdiff_t stride = stride_;
+    const std::ptrdiff_t pitch = op.pitch;
     // Over pixels nothing has drawn on yet the glyph can be written without mixing; the hull
     // of each row's drawn columns says so for the whole piece at once.
     bool cover = true;
     for (std::int32_t row = row0; row < row1; ++row) {
-        const std::int32_t begin = std::max<std::int32_t>(op.spans[row].begin, clip0);
-        const std::int32_t end = std::min<std::int32_t>(op.spans[row].end, clip1);
-        const std::int32_t bandRow = op.top + row - bandTop;
-        if (begin < end && op.left + end > hullBegin_[bandRow] &&
-            op.left + begin < hullEnd_[bandRow]) {
+        const std::int32_t begin = std::max<std::int32_t>(spans[row].begin, clip0);
+        const std::int32_t end = std::min<std::int32_t>(spans[row].end, clip1);
+        if (begin < end && left + end > hullBegin[row] && left + begin < hullEnd[row]) {
             cover = false;
             break;
         }
@@ -377,36 +393,41 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
     [[maybe_unused]] const Lanes lanes;
     [[maybe_unused]] const __m128i source =
         _mm_set1_epi16(static_cast<short>((op.pixel >> (8 * std::max(channel, 0))) & 0xFFu));
-    for (std::int32_t row = row0; row < row1; ++row) {
-        const std::int32_t begin = std::max<std::int32_t>(op.spans[row].begin, clip0);
-        const std::int32_t end = std::min<std::int32_t>(op.spans[row].end, clip1);
+    std::int64_t covered = 0;
+    const std::uint8_t* coverage = op.coverage + row0 * pitch;
+    for (std::int32_t row = row0; row < row1; ++row, coverage += pitch) {
+        const std::int32_t begin = std::max<std::int32_t>(spans[row].begin, clip0);
+        const std::int32_t end = std::min<std::int32_t>(spans[row].end, clip1);
         if (begin >= end) {
             continue;
         }
-        const std::int32_t bandRow = op.top + row - bandTop;
-        const std::uint8_t* coverage = op.coverage + std::ptrdiff_t(row) * op.pitch;
-        stats_.coveragePixels += end - begin;
+        const std::ptrdiff_t bandRow = op.top + row - bandTop;
+        covered += end - begin;
         if constexpr (Plane) {
             // Whole vectors from a multiple of 16 within the padded row: what they take in
             // besides [begin, end) is coverage 0, or lies in the band row's spare bytes.
             const std::int32_t from = begin & ~(kVector - 1);
-            std::uint8_t* dst =
-                plane_.data() + std::ptrdiff_t(bandRow) * stride_ + kMargin + op.left + from;
+            std::uint8_t* dst = plane_.data() + bandRow * stride + kMargin + left + from;
             if (cover) {
                 CoverPlane(dst, coverage + from, end - from, source, lanes);
             } else {
                 BlendPlane(dst, coverage + from, end - from, source, lanes);
             }
         } else {
-            std::uint32_t* dst = pixels_.data() + std::ptrdiff_t(bandRow) * stride_ + op.left;
+            std::uint32_t* dst = pixels_.data() + bandRow * stride + left;
             if (cover) {
                 CoverRow(dst + begin, coverage + begin, end - begin, op.pixel);
             } else {
                 BlendRow(dst + begin, coverage + begin, end - begin, op.pixel);
             }
         }
-        MarkDrawn(bandRow, op.left + begin, op.left + end);
+        const std::int32_t x0 = left + begin;
+        const std::int32_t x1 = left + end;
+        SetChunks(now + bandRow * words, x0 / kChunkPixels, (x1 - 1) / kChunkPixels + 1);
+        hullBegin[row] = std::min(hullBegin[row], x0);
+        hullEnd[row] = std::max(hullEnd[row], x1);
     }
+    stats_.coveragePixels += covered;
 }
 
 template <bool Plane>

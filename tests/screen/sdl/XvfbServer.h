@@ -57,6 +57,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& display() const { return display_; }
+    // The server's process, whose CPU time a benchmark reads.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
