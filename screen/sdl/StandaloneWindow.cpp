@@ -139,6 +139,8 @@ void StandaloneWindow::TakeScreen() {
         throw DisplayError(rc, reports::Failed("taking the whole screen", SDL_GetError()));
     }
     exclusive_ = true;
+    // SDL lets go of any grab when its window gains the focus unless it holds one itself.
+    SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
     // The screen saver hides the pointer whatever the counter says; ShowCursor(true) on the way
     // out shows it again.
     ApplyPointer(false);
@@ -151,6 +153,11 @@ void StandaloneWindow::LeaveScreen() {
     // Without a window manager SDL waits 100 ms for a resize that never comes when a mapped
     // window leaves full screen; taking the window off the screen first gives the desktop back
     // at once and spares the wait.
+    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+    if (grabbed_) {
+        XUngrabKeyboard(sdlDisplay_, CurrentTime);
+        grabbed_ = false;
+    }
     TakeOffScreen();
     if (SDL_GetNumVideoDisplays() <= 1) {
         if (const int rc = SDL_SetWindowFullscreen(Checked(), 0); rc != 0) {
@@ -230,6 +237,7 @@ void StandaloneWindow::GiveBack() noexcept {
     if (window_ == nullptr) {
         return;
     }
+    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
     if (grabbed_) {
         XUngrabKeyboard(sdlDisplay_, CurrentTime);
         grabbed_ = false;

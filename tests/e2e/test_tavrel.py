@@ -3,6 +3,7 @@ screenshots, ended with a key press or a window manager's close request."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -10,6 +11,7 @@ import unittest
 
 BINARY = os.environ["TAVREL_BINARY"]
 SEND_CLOSE_REQUEST = os.environ["SEND_CLOSE_REQUEST"]
+HOST_WINDOW = os.environ["HOST_WINDOW"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
 WIDTH, HEIGHT = 1920, 1080
 # ImageMagick's own convert, even where a stand-in of that name comes first on the PATH.
@@ -24,22 +26,32 @@ def settings_text(fade_max, fade_min, across, down):
 class XServer:
     """An Xvfb of its own, on the first free display number."""
 
+    def __init__(self, screen=f"{WIDTH}x{HEIGHT}x24"):
+        self.screen = screen
+
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
              "-nolisten", "tcp", "-noreset", "-br"],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as announced:
             self.display = ":" + announced.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # The developer's own settings and the daemon's variable must not change a result.
+        self.config = tempfile.mkdtemp(prefix="tavrel-e2e-config-")
+        self.env = {key: value for key, value in os.environ.items()
+                    if key != "XSCREENSAVER_WINDOW"}
+        self.env.update(DISPLAY=self.display, HOME=self.config,
+                        XDG_CONFIG_HOME=os.path.join(self.config, "config"),
+                        XDG_CONFIG_DIRS=os.path.join(self.config, "xdg"))
         return self
 
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(timeout=10)
+        shutil.rmtree(self.config, ignore_errors=True)
 
     def run(self, *command, check=True):
         return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
@@ -93,7 +105,7 @@ def period(values, expected):
 class Tavrel:
     """One run of the program, from a folder of its own that may hold a settings file."""
 
-    def __init__(self, server, settings=None):
+    def __init__(self, server, settings=None, arguments=(), env=None):
         self.server = server
         self.folder = tempfile.mkdtemp(prefix="tavrel-e2e-")
         self.binary = shutil.copy(BINARY, self.folder)
@@ -102,8 +114,9 @@ class Tavrel:
                       encoding="utf-8") as file:
                 file.write(settings)
         self.stderr = open(os.path.join(self.folder, "stderr"), "w+")
-        self.process = subprocess.Popen([self.binary], env=server.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.process = subprocess.Popen([self.binary, *arguments], env=env or server.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
 
     def close(self):
         if self.process.poll() is None:
@@ -117,13 +130,16 @@ class Tavrel:
         with open(self.stderr.name) as file:
             return file.read()
 
-    def wait_for_rain(self, name, timeout=15):
-        """Returns a screenshot that shows green, taken once the rain has started."""
+    def wait_for_rain(self, name, timeout=15, beyond=None):
+        """Returns a screenshot that shows green (below row `beyond`, when given), taken once
+        the rain has started."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             assert self.process.poll() is None, f"ended early: {self.errors()}"
             path, rgb = self.server.screenshot(name)
-            if rgb[1::3].count(0) < WIDTH * HEIGHT:
+            part = rgb if beyond is None else rgb[beyond * WIDTH * 3:]
+            # More green pixels than red ones: rain, and not a window's white background.
+            if part[1::3].count(0) < part[0::3].count(0):
                 return path, rgb
             time.sleep(0.2)
         raise AssertionError("no rain on the screen")
@@ -135,6 +151,56 @@ class Tavrel:
         return status, time.monotonic() - start
 
 
+class Host:
+    """A stand-in for a screen-saver daemon: a window of its own, by default at (100, 50)."""
+
+    def __init__(self, server, width=725, height=407, left=100, top=50):
+        self.process = subprocess.Popen(
+            [HOST_WINDOW, str(width), str(height), str(left), str(top)], env=server.env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.LEFT, self.TOP = left, top
+        self.id = self.process.stdout.readline().strip()
+        self.width, self.height = width, height
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def resize(self, width, height):
+        self.command(f"resize {width} {height}")
+        self.width, self.height = width, height
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+
+    def split(self, rgb):
+        """The picture's pixels inside the window, and every byte outside it."""
+        inside, outside = [], bytearray()
+        for y in range(HEIGHT):
+            row = rgb[y * WIDTH * 3:(y + 1) * WIDTH * 3]
+            if self.TOP <= y < self.TOP + self.height:
+                left, right = self.LEFT * 3, (self.LEFT + self.width) * 3
+                inside.append(row[left:right])
+                outside += row[:left] + row[right:]
+            else:
+                outside += row
+        return inside, bytes(outside)
+
+    def white(self, rgb):
+        """Whether the window shows nothing but its own white background."""
+        inside = b"".join(self.split(rgb)[0])
+        return inside.count(255) == len(inside)
+
+
+def timed_wait(run, timeout=5):
+    status, seconds = run.wait(timeout=timeout)
+    print(f"\n  ended with {status} after {seconds * 1000:.0f} ms", end=" ")
+    return status, seconds
+
+
 class TavrelTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -144,8 +210,8 @@ class TavrelTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.__exit__(None, None, None)
 
-    def start(self, settings=None):
-        run = Tavrel(self.server, settings)
+    def start(self, settings=None, arguments=(), env=None):
+        run = Tavrel(self.server, settings, arguments, env)
         self.addCleanup(run.close)
         return run
 
@@ -211,6 +277,145 @@ class TavrelTest(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(run.process.returncode, 1)
         self.assertEqual(run.errors().count("\n"), 1, run.errors())
+
+    def host(self, *size):
+        host = Host(self.server, *size)
+        self.addCleanup(host.close)
+        return host
+
+    def assert_rain_only_in(self, host, rgb, beside=None):
+        inside, outside = host.split(rgb)
+        if beside is not None:
+            self.assertTrue(beside.white(rgb), "drawn into the other window")
+        else:
+            self.assertEqual(outside.count(0), len(outside), "drawn outside the host window")
+        pixels = b"".join(inside)
+        self.assertEqual(max(pixels[0::3]), 0, "red (or the host's white) inside")
+        self.assertEqual(max(pixels[2::3]), 0, "blue (or the host's white) inside")
+        self.assertGreater(max(pixels[1::3]), 200, "no bright head")
+
+    def test_hosted_rain_fills_the_host_window_follows_its_size_and_ends_with_it(self):
+        host = self.host()
+        run = self.start(arguments=["--window-id", host.id])
+        path, rgb = run.wait_for_rain("hosted")
+        self.assert_rain_only_in(host, rgb)
+
+        # Grown, the window is filled to its new edges with cells worked out afresh.
+        host.resize(1200, 900)
+        path, rgb = run.wait_for_rain("hosted-resized", beyond=host.TOP + 407 + 40)
+        self.assert_rain_only_in(host, rgb)
+        self.assertEqual(run.errors(), "")
+
+        host.command("destroy")
+        status, seconds = timed_wait(run)
+        self.assertEqual(status, 0)
+        self.assertLess(seconds, 2.0)
+        self.assertEqual(run.errors(), "")
+
+    def test_the_daemons_variable_names_the_window_and_an_explicit_id_wins(self):
+        host = self.host()
+        other = self.host(300, 200, 1000, 600)
+        cases = [
+            ("variable, with --root as the preview passes it", ["--root"], host.id),
+            ("decimal id over the variable", ["-window-id", str(int(host.id, 16))],
+             other.id.upper().replace("X", "x")),
+        ]
+        for name, arguments, variable in cases:
+            with self.subTest(name):
+                run = self.start(arguments=arguments,
+                                 env=dict(self.server.env, XSCREENSAVER_WINDOW=variable))
+                _, rgb = run.wait_for_rain("hosted-" + name.split()[0])
+                self.assert_rain_only_in(host, rgb, beside=other)
+                run.process.terminate()
+                self.assertEqual(run.wait(timeout=5)[0], 0)
+
+    def test_stop_signals_end_every_mode_at_once_with_status_0_and_the_desktop_back(self):
+        host = self.host()
+        for mode, arguments in (("standalone", []), ("hosted", ["--window-id", host.id])):
+            for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(mode=mode, signal=signal_number.name):
+                    run = self.start(arguments=arguments)
+                    run.wait_for_rain(f"signal-{mode}")
+                    run.process.send_signal(signal_number)
+                    status, seconds = timed_wait(run)
+                    self.assertEqual(status, 0)
+                    self.assertLess(seconds, 2.0)
+                    self.assertEqual(run.errors(), "")
+                    self.assertEqual(self.server.windows(visible_only=False), [])
+
+    def test_the_root_window_is_drawn_on_and_cleared_at_the_end(self):
+        run = self.start(arguments=["--root"])
+        _, rgb = run.wait_for_rain("root")
+        self.assertGreater(max(rgb[1::3]), 200)
+        run.process.terminate()
+        self.assertEqual(run.wait(timeout=5)[0], 0)
+        self.assertEqual(max(self.server.screenshot("root-after")[1]), 0)
+
+    def test_command_line_settings_override_the_file(self):
+        # The file asks for 0 columns, which would fail; the options give 30 x 12: 90 pixels.
+        run = self.start(settings_text(20, 10, 0, 30), arguments=["--columns", "30",
+                                                                  "--rows=12"])
+        path, rgb = run.wait_for_rain("options-30x12")
+        self.assert_pure_green_grid(path, rgb, 90)
+
+    def test_usage_errors_end_with_status_2_and_one_line(self):
+        cases = [
+            (["--columns", "256"], "--columns"),
+            (["--fade-min", "x"], "--fade-min"),
+            (["--rows"], "--rows"),
+            (["--bogus"], "--bogus"),
+            (["--window-id", "0xZZ"], "--window-id"),
+        ]
+        for arguments, named in cases:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([BINARY, *arguments], env=self.server.env,
+                                      capture_output=True, text=True, timeout=10)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                self.assertIn(named, done.stderr)
+        done = subprocess.run([BINARY], env=dict(self.server.env, XSCREENSAVER_WINDOW="zz"),
+                              capture_output=True, text=True, timeout=10)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("XSCREENSAVER_WINDOW", done.stderr)
+        done = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=10)
+        self.assertEqual(done.returncode, 0)
+        for option in ("--fade-max", "--fade-min", "--columns", "--rows", "--window-id",
+                       "--root"):
+            self.assertIn(option, done.stdout)
+
+    def test_the_x_servers_idle_time_keeps_growing_while_the_rain_runs(self):
+        time.sleep(2)
+        run = self.start()
+        run.wait_for_rain("idle")
+        before = int(self.server.run("xprintidle").stdout)
+        time.sleep(1.5)
+        after = int(self.server.run("xprintidle").stdout)
+        self.assertGreater(after, before + 1000, (before, after))
+        self.assertGreater(after, 2000)
+        run.process.terminate()
+        self.assertEqual(run.wait(timeout=5)[0], 0)
+
+    def test_the_keyboard_is_held_while_the_rain_runs_and_let_go_at_the_end(self):
+        host = self.host()
+        self.assertEqual(host.command("grab"), "grab 0")
+        run = self.start()
+        run.wait_for_rain("grab")
+        self.assertEqual(host.command("grab"), "grab 1", "the keyboard is not grabbed")
+        self.server.run("xdotool", "key", "a")
+        self.assertEqual(run.wait(timeout=5)[0], 0)
+        self.assertEqual(host.command("grab"), "grab 0")
+
+    def test_a_second_standalone_rain_on_the_display_ends_at_once(self):
+        first = self.start()
+        first.wait_for_rain("first")
+        second = self.start()
+        status, seconds = timed_wait(second)
+        self.assertEqual(status, 0)
+        self.assertLess(seconds, 3.0)
+        self.assertIsNone(first.process.poll())
+        self.assertEqual(len(self.server.windows()), 1)
+        self.server.run("xdotool", "key", "space")
+        self.assertEqual(first.wait(timeout=5)[0], 0)
 
 
 if __name__ == "__main__":
