@@ -28,6 +28,16 @@ def ended(pid):
         return True
 
 
+def where(pid):
+    """The state of a process and the kernel function it waits in, to tell a hang from a
+    slow machine."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat, open(f"/proc/{pid}/wchan") as wchan:
+            return f"state {stat.read().rsplit(')', 1)[1].split()[0]}, waiting in {wchan.read()}"
+    except OSError:
+        return "gone"
+
+
 @unittest.skipIf(DAEMON is None or COMMAND is None, "xscreensaver is not installed")
 class DaemonTest(unittest.TestCase):
 
@@ -169,7 +179,9 @@ class DaemonTest(unittest.TestCase):
         start = time.monotonic()
         self.daemon_command("-deactivate")
         while not ended(pid):
-            self.assertLess(time.monotonic() - start, 2.0, "Tavrel outlived the deactivation")
+            self.assertLess(time.monotonic() - start, 2.0,
+                            f"Tavrel outlived the deactivation ({where(pid)})\n" +
+                            self.daemon_log()[-3000:])
             time.sleep(0.02)
         print(f"Tavrel ended {time.monotonic() - start:.3f} s after -deactivate")
         self.assertEqual(self.errors(), "")
@@ -177,6 +189,62 @@ class DaemonTest(unittest.TestCase):
                          "rain left on the screen")
         # None of the daemon's other programs may have run, then or now.
         self.assertEqual([command for command, _ in self.started()], [self.command])
+
+    def test_settings_dialog_preview_rains_in_its_pane_and_ends_with_the_dialog(self):
+        dialog = subprocess.Popen(self.as_daemon_user("xscreensaver-settings"),
+                                  stdin=subprocess.DEVNULL, stdout=self.log,
+                                  stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: dialog.poll() is None and (dialog.kill(), dialog.wait()))
+        pid, arguments = self.wait_for_process(self.binary)
+        self.addCleanup(lambda: ended(pid) or os.kill(pid, 9))
+        self.assertIn("--root", arguments)
+        pane = arguments[arguments.index("--window-id") + 1]
+        left, top, width, height = self.absolute_geometry(pane)
+        time.sleep(1.5)  # let the trails fill the columns
+        _, rgb = self.wait_for_rain(pid, "daemon-preview")
+
+        inside = [0] * 4
+        for y in range(HEIGHT):
+            row = rgb[y * WIDTH * 3:(y + 1) * WIDTH * 3]
+            for x in range(WIDTH):
+                if row[3 * x + 1] and not row[3 * x] and not row[3 * x + 2]:
+                    self.assertTrue(left <= x < left + width and top <= y < top + height,
+                                    f"rain at {x},{y}, outside the pane {width}x{height}"
+                                    f"+{left}+{top}")
+                    inside[2 * (2 * (y - top) // height) + 2 * (x - left) // width] += 1
+        self.assertNotIn(0, inside, f"quarters of the pane without rain: {inside}")
+
+        # Closing the dialog destroys the pane under the running program.
+        start = time.monotonic()
+        dialog.terminate()
+        while not ended(pid):
+            self.assertLess(time.monotonic() - start, 2.0,
+                            f"Tavrel outlived its pane ({where(pid)})")
+            time.sleep(0.02)
+        print(f"Tavrel ended {time.monotonic() - start:.3f} s after the dialog")
+        self.assertEqual(self.errors(), "")
+
+    def wait_for_process(self, binary, timeout=20):
+        """(pid, arguments) of the first process found running binary."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for entry in os.listdir("/proc"):
+                try:
+                    if entry.isdigit() and os.path.realpath(f"/proc/{entry}/exe") == binary:
+                        with open(f"/proc/{entry}/cmdline", "rb") as file:
+                            words = file.read().decode().split("\0")[1:-1]
+                        return int(entry), words
+                except OSError:
+                    continue
+            time.sleep(0.1)
+        self.fail("the settings dialog started no preview\n" + self.daemon_log())
+
+    def absolute_geometry(self, window):
+        info = self.server.run("xwininfo", "-id", window).stdout
+        field = {key.strip(): value.strip() for key, value in
+                 (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        return tuple(int(field[key]) for key in ("Absolute upper-left X",
+                                                 "Absolute upper-left Y", "Width", "Height"))
 
 
 if __name__ == "__main__":
