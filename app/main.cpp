@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,19 +11,12 @@
 
 #include "app/CommandLine.h"
 #include "app/Form1.h"
-#include "rain/EffectSettings.h"
+#include "app/SettingsPlaces.h"
 #include "screen/Reports.h"
 #include "screen/sdl/FatalReport.h"
 #include "screen/sdl/SdlPlatform.h"
 
 namespace {
-
-// The settings file lives beside the executable, wherever it was started from.
-std::u16string SettingsPath() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (executable.parent_path() / std::filesystem::path(rain::kSettingsFileName)).u16string();
-}
 
 void PrintLine(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -58,7 +50,8 @@ int main(int argc, char** argv) {
         screen::sdl::SdlPlatform platform(options);
         screen::modulDirectX display(platform);
         rain::ClockSeededRandom random;
-        Form1 form(platform, platform.MainWindow(), display, random, SettingsPath());
+        Form1 form(platform, platform.MainWindow(), display, random,
+                   app::SettingsFilePath(app::SystemEnvironment(argc > 0 ? argv[0] : nullptr)));
         form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
         form.Load();
     } catch (const screen::sdl::AlreadyShowing&) {

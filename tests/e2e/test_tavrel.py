@@ -105,12 +105,17 @@ def period(values, expected):
 class Tavrel:
     """One run of the program, from a folder of its own that may hold a settings file."""
 
-    def __init__(self, server, settings=None, arguments=(), env=None):
+    def __init__(self, server, settings=None, arguments=(), env=None, subfolder=None):
         self.server = server
         self.folder = tempfile.mkdtemp(prefix="tavrel-e2e-")
-        self.binary = shutil.copy(BINARY, self.folder)
+        # Bytes, so that a name in another encoding than UTF-8 stays as it is.
+        place = os.fsencode(self.folder)
+        if subfolder is not None:
+            place = os.path.join(place, subfolder)
+            os.mkdir(place)
+        self.binary = shutil.copy(os.fsencode(BINARY), place)
         if settings is not None:
-            with open(os.path.join(self.folder, "Tavrel_Setting.ini"), "w",
+            with open(os.path.join(place, os.fsencode("Tavrel_Setting.ini")), "w",
                       encoding="utf-8") as file:
                 file.write(settings)
         self.stderr = open(os.path.join(self.folder, "stderr"), "w+")
@@ -210,8 +215,23 @@ class TavrelTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.__exit__(None, None, None)
 
-    def start(self, settings=None, arguments=(), env=None):
-        run = Tavrel(self.server, settings, arguments, env)
+    def stop(self, run):
+        """Ends a run with SIGTERM and waits until the X server has dropped its window, so
+        that the next screenshot cannot show its last frame."""
+        run.process.terminate()
+        self.assertEqual(run.wait(timeout=5)[0], 0)
+        self.assert_windows_gone()
+
+    def assert_windows_gone(self):
+        # The server drops a client's windows once it sees the connection closed, which may
+        # come a moment after the process has ended.
+        deadline = time.monotonic() + 2
+        while self.server.windows(visible_only=False):
+            self.assertLess(time.monotonic(), deadline, "the window outlived the program")
+            time.sleep(0.05)
+
+    def start(self, settings=None, arguments=(), env=None, subfolder=None):
+        run = Tavrel(self.server, settings, arguments, env, subfolder)
         self.addCleanup(run.close)
         return run
 
@@ -341,7 +361,7 @@ class TavrelTest(unittest.TestCase):
                     self.assertEqual(status, 0)
                     self.assertLess(seconds, 2.0)
                     self.assertEqual(run.errors(), "")
-                    self.assertEqual(self.server.windows(visible_only=False), [])
+                    self.assert_windows_gone()
 
     def test_the_root_window_is_drawn_on_and_cleared_at_the_end(self):
         run = self.start(arguments=["--root"])
@@ -416,6 +436,42 @@ class TavrelTest(unittest.TestCase):
         self.assertEqual(len(self.server.windows()), 1)
         self.server.run("xdotool", "key", "space")
         self.assertEqual(first.wait(timeout=5)[0], 0)
+
+    def test_the_settings_file_is_found_in_each_of_its_places_in_order(self):
+        config_home = self.server.env["XDG_CONFIG_HOME"]
+        system_dirs = self.server.env["XDG_CONFIG_DIRS"]
+        written = []
+
+        def put(folder, across, down):
+            os.makedirs(os.path.join(folder, "tavrel"), exist_ok=True)
+            path = os.path.join(folder, "tavrel", "Tavrel_Setting.ini")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(settings_text(20, 10, across, down))
+            written.append(path)
+        self.addCleanup(lambda: [os.remove(path) for path in written])
+
+        # 1920 / 30 and 1080 / 12 give 90; the defaults 50 x 30 give 38.
+        cases = [
+            ("the system's folder", lambda: put(system_dirs, 30, 12), None, 90),
+            ("the user's folder, ahead of the system's", lambda: put(config_home, 50, 30),
+             None, 38),
+            ("beside the program, ahead of both", lambda: None,
+             settings_text(20, 10, 30, 12), 90),
+        ]
+        for name, prepare, beside, pitch in cases:
+            with self.subTest(name):
+                prepare()
+                run = self.start(beside)
+                path, rgb = run.wait_for_rain("places")
+                self.assert_pure_green_grid(path, rgb, pitch)
+                self.stop(run)
+
+    def test_a_program_folder_named_in_windows_1251_still_reads_its_settings(self):
+        folder = "Программы".encode("cp1251")
+        run = self.start(settings_text(20, 10, 30, 12), subfolder=folder)
+        path, rgb = run.wait_for_rain("cp1251-folder")
+        self.assert_pure_green_grid(path, rgb, 90)
+        self.assertEqual(run.errors(), "")
 
 
 if __name__ == "__main__":
