@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "screen/Reports.h"
+
 namespace rain {
 
 namespace {
@@ -37,9 +39,7 @@ std::uint8_t SettingToByte(std::u16string_view text, std::string_view key) {
         }
     }
     if (!valid) {
-        throw std::invalid_argument("Type mismatch: the setting \"" + std::string(key) +
-                                    "\" in Tavrel_Setting.ini is not a whole number from 0 to "
-                                    "255.");
+        throw std::invalid_argument(reports::SettingNotANumber(key));
     }
     return static_cast<std::uint8_t>(value);
 }

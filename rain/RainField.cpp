@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ini/Windows1251.h"
+#include "screen/Reports.h"
 
 namespace rain {
 
@@ -17,7 +18,7 @@ std::int16_t PixelOffset(std::int32_t cellsBefore, std::int16_t pitch) {
     const std::int32_t offset = cellsBefore * pitch;
     if (offset > std::numeric_limits<std::int16_t>::max() ||
         offset < std::numeric_limits<std::int16_t>::min()) {
-        throw std::overflow_error("Overflow: a glyph's pixel position passed 32767.");
+        throw std::overflow_error(reports::PixelPositionOverflow());
     }
     return static_cast<std::int16_t>(offset);
 }
@@ -27,7 +28,7 @@ std::int16_t RoundToInt16(double value) {
     const double rounded = std::nearbyint(value);
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
           rounded <= std::numeric_limits<std::int16_t>::max())) {
-        throw std::overflow_error("Overflow: the glyph cell pitch passed 32767 pixels.");
+        throw std::overflow_error(reports::PitchOverflow());
     }
     return static_cast<std::int16_t>(rounded);
 }
@@ -61,7 +62,7 @@ char16_t GlyphFromCode(std::int16_t code) {
         code += 36;
     }
     if (code < 0 || code > 255) {
-        throw std::out_of_range("Invalid argument: a glyph code lies outside 0 to 255.");
+        throw std::out_of_range(reports::GlyphCodeOutOfRange());
     }
     return ini::Windows1251ToUnicode(static_cast<std::uint8_t>(code));
 }
@@ -69,8 +70,7 @@ char16_t GlyphFromCode(std::int16_t code) {
 std::int16_t CellPitch(std::int32_t width, std::int32_t height, std::uint8_t columns,
                        std::uint8_t rows) {
     if (columns == 0 || rows == 0) {
-        throw std::domain_error(
-            "Division by zero: the settings ask for 0 glyph columns or 0 glyph rows.");
+        throw std::domain_error(reports::ZeroColumnsOrRows());
     }
     const std::int16_t across = RoundToInt16(static_cast<double>(width) / columns);
     const std::int16_t down = RoundToInt16(static_cast<double>(height) / rows);

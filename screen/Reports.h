@@ -1,21 +1,54 @@
 // Every sentence that Tavrel can show a user: the report of an error that ends the program and
-// the usage messages. Each says what is wrong and, where there is something to do, what.
+// the usage messages. Each report is one sentence that says what is wrong and, where there is
+// something to do, what; none names a function, and each ends with a full stop.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace reports {
 
-inline std::string NoDisplay(std::string_view why) {
-    return "No display: " + std::string(why) +
-           " Tavrel draws on an X server; start it from a desktop session or set DISPLAY.";
+// A platform's own message as a clause inside a sentence: without its final full stop, and
+// never empty.
+inline std::string Detail(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text.empty() ? std::string("no reason given") : std::string(text);
+}
+
+// The display.
+inline std::string NoDisplayAt(const char* displayVariable) {
+    if (displayVariable == nullptr || *displayVariable == '\0') {
+        return "No display: DISPLAY is not set, so there is no X server to draw on; start Tavrel "
+               "from a desktop session or set DISPLAY.";
+    }
+    return "No display: no X server answers at \"" + std::string(displayVariable) +
+           "\", the address in DISPLAY; start Tavrel from a desktop session or set DISPLAY to a "
+           "running X server.";
 }
 inline std::string NoDisplay() {
-    return NoDisplay("no X server answers at the address that DISPLAY gives.");
+    return NoDisplayAt(std::getenv("DISPLAY"));
 }
-inline std::string NoDisplayUnset() {
-    return NoDisplay("DISPLAY is not set.");
+inline std::string NotX11Driver(std::string_view driver) {
+    return "No display: SDL_VIDEODRIVER chooses SDL's \"" + std::string(driver) +
+           "\" video driver, but Tavrel draws only on an X server; unset SDL_VIDEODRIVER or set "
+           "it to x11.";
+}
+inline std::string NotX11Window() {
+    return "No display: SDL made a window that is not an X11 window, but Tavrel draws only on "
+           "an X server; unset SDL_VIDEODRIVER or set it to x11.";
+}
+inline std::string VideoFailed(std::string_view why) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return "SDL could not start its video driver (" + Detail(why) + ")" +
+           (chosen != nullptr && *chosen != '\0'
+                ? "; unset SDL_VIDEODRIVER or set it to x11."
+                : "; check that the X server at DISPLAY accepts Tavrel.");
+}
+inline std::string ServerLost() {
+    return "The connection to the X server was lost, so the rain has ended.";
 }
 inline std::string WrongDepth(int bits) {
     return "The display runs at " + std::to_string(bits) + " bits a pixel; Tavrel needs 24 or 32.";
@@ -28,15 +61,25 @@ inline std::string WindowHasNoArea(int width, int height) {
            std::to_string(height) + " pixels, which leaves no room for the rain.";
 }
 inline std::string NoWindow(std::string_view why) {
-    return "The X server refused Tavrel a window of the screen's size (" + std::string(why) + ").";
+    return "The X server refused Tavrel a window the size of the screen (" + Detail(why) + ").";
 }
 inline std::string NoDisplayMode(int width, int height, int bits) {
     return "The display cannot show " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels at " + std::to_string(bits) + " bits a pixel, the size of its own desktop.";
 }
 inline std::string OutOfMemory() {
-    return "There is not enough memory for a frame of the rain.";
+    return "There is not enough memory to show the rain.";
 }
+inline std::string Failed(std::string_view what, std::string_view why) {
+    return "The display failed while " + std::string(what) + " (" + Detail(why) + ").";
+}
+// A call that the display layer refuses: a fault in Tavrel itself, not in the machine.
+inline std::string Misuse(std::string_view what) {
+    return "Tavrel asked its display layer for something it does not offer (" + Detail(what) +
+           "); please report this fault.";
+}
+
+// The symbol font.
 inline std::string SymbolFontMissing() {
     return "The symbol font is missing: install fonts-urw-base35.";
 }
@@ -44,48 +87,54 @@ inline std::string FontUnreadable(std::string_view file) {
     return "The symbol font file " + std::string(file) +
            " cannot be read: reinstall fonts-urw-base35.";
 }
+inline std::string GlyphsNotDrawn(std::string_view step, int freeTypeError) {
+    return "The glyphs of the symbol font cannot be drawn (FreeType error " +
+           std::to_string(freeTypeError) + " in " + Detail(step) + "): reinstall fonts-urw-base35.";
+}
+inline std::string FontEngineFailed(int freeTypeError) {
+    return "The font library FreeType could not start (error " + std::to_string(freeTypeError) +
+           "): reinstall libfreetype6.";
+}
 inline std::string FontsNotConfigured() {
-    return "Fontconfig has no configuration, so no font can be found: reinstall fontconfig.";
-}
-inline std::string VideoFailed(std::string_view why) {
-    return "The display could not be started (" + std::string(why) + ").";
-}
-inline std::string Failed(std::string_view what, std::string_view why) {
-    return "The display failed while " + std::string(what) + " (" + std::string(why) + ").";
+    return "Fontconfig has no configuration, so no font can be found: reinstall fontconfig, or "
+           "check FONTCONFIG_FILE.";
 }
 
 // The rain's own errors.
 inline std::string ZeroColumnsOrRows() {
-    return "Division by zero: the settings ask for 0 glyph columns or 0 glyph rows; give both "
-           "at least 1.";
+    return "The settings ask for 0 glyph columns or 0 glyph rows, which leaves no room for a "
+           "glyph; set both (\"Символов по горизонтали\" and \"Символов по вертикали\", or "
+           "--columns and --rows) to at least 1.";
 }
 inline std::string PixelPositionOverflow() {
-    return "Overflow: a glyph's pixel position passed 32767; ask for fewer columns or more "
-           "rows (or the reverse), so that the cells are smaller.";
+    return "The glyph grid reaches past pixel 32767, further than Tavrel can draw; ask for fewer "
+           "columns or more rows (for a grid that overflows downwards, fewer rows or more "
+           "columns).";
 }
 inline std::string PitchOverflow() {
-    return "Overflow: the glyph cell pitch passed 32767 pixels.";
+    return "A glyph cell would measure more than 32767 pixels; ask for more columns and rows.";
 }
 inline std::string GlyphCodeOutOfRange() {
-    return "Invalid argument: a glyph code lies outside 0 to 255.";
+    return "A glyph code lies outside 0 to 255, which no font position can hold.";
 }
 inline std::string SettingNotANumber(std::string_view key) {
-    return "Type mismatch: the setting \"" + std::string(key) +
-           "\" in Tavrel_Setting.ini is not a whole number from 0 to 255.";
+    return "The setting \"" + std::string(key) +
+           "\" in Tavrel_Setting.ini is not a whole number from 0 to 255; correct it or remove "
+           "the line.";
 }
 inline std::string ScreenMeasureOverflow() {
-    return "Overflow: a screen measure does not fit 32 bits.";
+    return "The screen reports a size that does not fit 32 bits, which no display can have.";
 }
 inline std::string ZeroTwipsPerPixel() {
-    return "Division by zero: the screen reports 0 twips per pixel.";
+    return "The screen reports 0 twips per pixel, so its size in pixels cannot be worked out.";
 }
 
 // The command line.
 inline std::string UsageError(std::string_view what) {
-    return "tavrel: " + std::string(what) + " (tavrel --help lists the options).";
+    return "tavrel: " + std::string(what) + "; tavrel --help lists the options.";
 }
 inline std::string UnknownOption(std::string_view option) {
-    return UsageError("unknown option " + std::string(option));
+    return UsageError("there is no option " + std::string(option));
 }
 inline std::string MissingValue(std::string_view option) {
     return UsageError(std::string(option) + " needs a value");

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "screen/Reports.h"
+
 namespace screen {
 
 namespace {
@@ -13,7 +15,7 @@ std::int32_t RoundToInt32(float value) {
     const double rounded = std::nearbyint(static_cast<double>(value));
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
           rounded <= std::numeric_limits<std::int32_t>::max())) {
-        throw std::overflow_error("Overflow: a screen measure does not fit 32 bits.");
+        throw std::overflow_error(reports::ScreenMeasureOverflow());
     }
     return static_cast<std::int32_t>(rounded);
 }
@@ -23,7 +25,7 @@ std::int32_t RoundToInt32(float value) {
 std::int32_t modulDirectX::PixelsFromTwips(float twips, float twipsPerPixel) {
     const std::int32_t perPixel = RoundToInt32(twipsPerPixel);
     if (perPixel == 0) {
-        throw std::domain_error("Division by zero: the screen reports 0 twips per pixel.");
+        throw std::domain_error(reports::ZeroTwipsPerPixel());
     }
     return RoundToInt32(twips) / perPixel;
 }

@@ -1,6 +1,9 @@
 #include "screen/sdl/SdlPlatform.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 
@@ -26,6 +29,17 @@ std::int32_t QueryTwipsPerPixel() noexcept {
     return TwipsPerPixelForDpi(horizontal);
 }
 
+void EndQuietly() {
+    std::_Exit(0);
+}
+
+void ReportLostServer() {
+    const std::string report = reports::ServerLost() + "\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 SdlPlatform::Video::Video() {
@@ -43,7 +57,7 @@ SdlPlatform::Video::Video() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
         SDL_Quit();
-        throw DisplayError(kFailed, reports::NoDisplay("SDL found no X11 display."));
+        throw DisplayError(kFailed, reports::NotX11Driver(driver != nullptr ? driver : "none"));
     }
 }
 
@@ -55,6 +69,9 @@ SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
 
 SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
     InstallStopSignals();
+    // A server that goes away takes a daemon's window with it, which ends a hosted run quietly;
+    // a standalone run says what happened.
+    XConnection::OnConnectionLost(hosted_ ? &EndQuietly : &ReportLostServer);
     x_ = std::make_unique<XConnection>();
     std::int32_t twipsPerPixel = TwipsPerPixelForDpi(96);
     if (hosted_) {

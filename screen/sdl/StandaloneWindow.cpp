@@ -33,7 +33,7 @@ StandaloneWindow::StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel)
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         SDL_DestroyWindow(window_);
-        throw DisplayError(kFailed, reports::NoDisplay("SDL opened no X11 window."));
+        throw DisplayError(kFailed, reports::NotX11Window());
     }
     sdlDisplay_ = info.info.x11.display;
     xWindow_ = info.info.x11.window;

@@ -8,6 +8,7 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "screen/Reports.h"
 #include "screen/sdl/ErrorCodes.h"
 
 namespace screen::sdl {
@@ -15,7 +16,7 @@ namespace screen::sdl {
 namespace {
 
 [[noreturn]] void ThrowFreeType(FT_Error error, const std::string& what) {
-    throw DisplayError(error, what + ": FreeType error " + std::to_string(error));
+    throw DisplayError(error, reports::GlyphsNotDrawn(what, error));
 }
 
 struct PatternDeleter {
@@ -33,11 +34,56 @@ int MappedCodes(FT_Face face, FT_ULong base) {
     return mapped;
 }
 
+// Family names as fontconfig compares them: letters in any case, blanks ignored.
+bool SameFamily(const FcChar8* a, const FcChar8* b) {
+    const auto next = [](const FcChar8*& p) {
+        while (*p == ' ') {
+            ++p;
+        }
+        return static_cast<unsigned char>(FcToLower(*p));
+    };
+    for (;;) {
+        const unsigned char x = next(a);
+        const unsigned char y = next(b);
+        if (x != y) {
+            return false;
+        }
+        if (x == 0) {
+            return true;
+        }
+        ++a;
+        ++b;
+    }
+}
+
+// fontconfig always returns some font, the nearest it has: without the symbol font that is an
+// ordinary Latin font, whose letters would rain in place of the symbols. A match stands for the
+// family asked for when it is that family or one that the configuration's aliases put in its
+// place (the pattern's strongly bound families); the generic fallbacks that come after them,
+// sans-serif and the fonts it stands for, are bound weakly. Glyph coverage cannot tell them
+// apart: the symbol font labels its raw codes as Unicode, and a Latin font maps the same codes.
+bool StandsForTheAskedFamily(FcPattern* substituted, FcPattern* match) {
+    FcChar8* matched = nullptr;
+    for (int m = 0; FcPatternGetString(match, FC_FAMILY, m, &matched) == FcResultMatch; ++m) {
+        FcValue asked{};
+        FcValueBinding binding = FcValueBindingWeak;
+        for (int a = 0;
+             FcPatternGetWithBinding(substituted, FC_FAMILY, a, &asked, &binding) == FcResultMatch;
+             ++a) {
+            if (binding != FcValueBindingWeak && asked.type == FcTypeString &&
+                SameFamily(asked.u.s, matched)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 FreeTypeLibrary::FreeTypeLibrary() {
     if (const FT_Error error = FT_Init_FreeType(&library_); error != 0) {
-        ThrowFreeType(error, "FT_Init_FreeType");
+        throw DisplayError(error, reports::FontEngineFailed(error));
     }
 }
 
@@ -49,7 +95,7 @@ FontFace::FontFace(std::shared_ptr<FreeTypeLibrary> library, const std::string& 
     : library_(std::move(library)), file_(file), index_(index) {
     if (const FT_Error error = FT_New_Face(library_->get(), file.c_str(), index, &face_);
         error != 0) {
-        ThrowFreeType(error, "FT_New_Face " + file);
+        throw DisplayError(error, reports::FontUnreadable(file));
     }
     // Symbol fonts keep their glyphs under the raw 8-bit codes, but the charmap that holds them
     // differs by format: an OpenType file labels it Unicode (and its Adobe charmap is empty), a
@@ -180,7 +226,7 @@ bool GlyphSet::RenderNow(std::uint8_t code, GlyphBitmap& bitmap) {
 FontRasteriser::FontRasteriser(double dpi) : dpi_(dpi) {
     config_ = FcInitLoadConfigAndFonts();
     if (config_ == nullptr) {
-        throw DisplayError(kFailed, "FcInitLoadConfigAndFonts: fontconfig found no configuration");
+        throw DisplayError(kFailed, reports::FontsNotConfigured());
     }
     try {
         library_ = std::make_shared<FreeTypeLibrary>();
@@ -202,7 +248,7 @@ std::shared_ptr<GlyphSet> FontRasteriser::Glyphs(const Font& font) {
     }
     Pattern pattern(FcPatternCreate());
     if (pattern == nullptr) {
-        throw DisplayError(kFailed, "FcPatternCreate: out of memory");
+        throw DisplayError(kFailed, reports::OutOfMemory());
     }
     FcPatternAddString(pattern.get(), FC_FAMILY,
                        reinterpret_cast<const FcChar8*>(font.Name.c_str()));
@@ -214,9 +260,9 @@ std::shared_ptr<GlyphSet> FontRasteriser::Glyphs(const Font& font) {
     const Pattern match(FcFontMatch(config_, pattern.get(), &result));
     FcChar8* file = nullptr;
     int index = 0;
-    if (match == nullptr || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
-        throw DisplayError(kFailed,
-                           "FcFontMatch: no font file for the family \"" + font.Name + "\"");
+    if (match == nullptr || !StandsForTheAskedFamily(pattern.get(), match.get()) ||
+        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+        throw DisplayError(kFailed, reports::SymbolFontMissing());
     }
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
     const std::string path(reinterpret_cast<const char*>(file));

@@ -283,7 +283,7 @@ class TavrelTest(unittest.TestCase):
     def test_zero_columns_ends_with_the_error_report_instead_of_hanging(self):
         run = self.start(settings_text(20, 10, 0, 30))
         deadline = time.monotonic() + 15
-        while "Division by zero" not in run.errors():
+        while "0 glyph columns" not in run.errors():
             self.assertLess(time.monotonic(), deadline, "no report on standard error")
             time.sleep(0.1)
         # The report's message box waits for OK; nothing full-screen may be left behind it.
@@ -472,6 +472,28 @@ class TavrelTest(unittest.TestCase):
         path, rgb = run.wait_for_rain("cp1251-folder")
         self.assert_pure_green_grid(path, rgb, 90)
         self.assertEqual(run.errors(), "")
+
+    def test_a_server_that_goes_away_ends_a_hosted_run_quietly_and_a_standalone_one_with_a_report(self):
+        for mode in ("hosted", "standalone"):
+            with self.subTest(mode), XServer() as server:
+                host = Host(server) if mode == "hosted" else None
+                arguments = ["--window-id", host.id] if host else []
+                run = Tavrel(server, arguments=arguments)
+                try:
+                    run.wait_for_rain("server-lost-" + mode)
+                    server.process.kill()
+                    status, _ = timed_wait(run)
+                    if host:
+                        self.assertEqual((status, run.errors()), (0, ""))
+                    else:
+                        self.assertEqual(status, 1)
+                        self.assertEqual(run.errors().count("\n"), 1, run.errors())
+                        self.assertIn("X server was lost", run.errors())
+                finally:
+                    run.close()
+                    if host:
+                        host.process.kill()
+                        host.process.wait()
 
 
 if __name__ == "__main__":
