@@ -23,7 +23,8 @@ Display::Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int3
       window_(window),
       twipsPerPixel_(twipsPerPixel),
       paceFlips_(paceFlips),
-      fonts_(1440.0 / twipsPerPixel) {
+      fonts_(1440.0 / twipsPerPixel),
+      blanking_(x.display()) {
     pacer_.SetRefreshRate(window_.RefreshRate());
 }
 
@@ -75,23 +76,61 @@ void Display::RestoreDisplayMode() const {
     Check();
 }
 
-Display::Frame Display::ComposeBuffer() {
+void Display::Prepare() {
     Check();
     if (presenter_ == nullptr) {
         presenter_ = std::make_unique<XPresenter>(x_, window_.xWindow());
     }
+    Acquire();
+    const PixelSize size = SurfaceSize();
+    for (FrameComposer& buffer : buffers_) {
+        buffer.SetFrameSize(size.width, size.height);
+    }
+}
+
+PixelSize Display::SurfaceSize() {
+    Check();
+    const XConnection::WindowState& state = x_.watched();
+    if (state.width <= 0 || state.height <= 0) {
+        throw DisplayError(kFailed, reports::WindowHasNoArea(state.width, state.height));
+    }
+    // A resize reaches the buffers with the surface size the frame starts from.
+    for (FrameComposer& buffer : buffers_) {
+        buffer.SetFrameSize(state.width, state.height);
+    }
+    return {state.width, state.height};
+}
+
+FrameComposer& Display::BackBuffer() {
+    Check();
+    return buffers_[back_];
+}
+
+XPresenter::Image Display::Acquire() {
     const XConnection::WindowState& state = x_.watched();
     const XPresenter::Image image = presenter_->Acquire(state.width, state.height);
-    ComposedFrame& frame = composed_[image.slot];
     if (image.fresh) {
         // New images may reuse the old ones' memory, but not what they held.
-        for (ComposedFrame& each : composed_) {
-            each.Attach(nullptr, 0, 0, 0);
+        for (int& buffer : composedBy_) {
+            buffer = -1;
         }
     }
-    frame.Attach(image.pixels, image.pitch, image.width, image.height);
-    composing_ = image.slot;
-    return {frame, presenter_.get()};
+    return image;
+}
+
+void Display::Compose() {
+    const XPresenter::Image image = Acquire();
+    FrameComposer& buffer = buffers_[back_];
+    if (composedBy_[image.slot] != back_) {
+        buffer.Forget(image.slot);
+        composedBy_[image.slot] = back_;
+    }
+    buffer.Compose(image.slot, {reinterpret_cast<std::uint8_t*>(image.pixels), image.pitch,
+                                image.width, image.height});
+}
+
+bool Display::Seen() {
+    return window_.Visible() && !blanking_.Blanked(FramePacer::Now());
 }
 
 void Display::WaitUntil(FramePacer::Nanoseconds deadline) {
@@ -102,17 +141,23 @@ void Display::WaitUntil(FramePacer::Nanoseconds deadline) {
 }
 
 void Display::Present(bool wait) {
-    ComposeBuffer();
-    if (paceFlips_) {
-        if (!wait && pacer_.Busy()) {
-            throw DisplayError(kStillDrawing,
-                               reports::Failed("showing a frame", "the previous one still waits"));
-        }
+    Check();
+    if (paceFlips_ && !wait && pacer_.Busy()) {
+        throw DisplayError(kStillDrawing,
+                           reports::Failed("showing a frame", "the previous one still waits"));
+    }
+    const bool seen = Seen();
+    if (seen) {
+        Compose();
+    }
+    // Unpaced flips of a window nobody sees would only spin.
+    if (paceFlips_ || !seen) {
         WaitUntil(pacer_.NextTick());
     }
-    if (window_.Visible()) {
+    if (seen) {
         presenter_->Present();
     }
+    back_ = (back_ + 1) % presenter_->slots();
 }
 
 std::int32_t Display::ShowCursor(bool show) noexcept {
@@ -156,11 +201,11 @@ public:
     }
 
     void GetSurfaceDesc(SurfaceDesc& desc) override {
-        const ComposedFrame& pixels = display_.ComposeBuffer().pixels;
+        const PixelSize size = display_.SurfaceSize();
         desc = {};
         desc.flags = DDSD_CAPS | kHeightField | kWidthField;
-        desc.width = pixels.width();
-        desc.height = pixels.height();
+        desc.width = size.width;
+        desc.height = size.height;
         desc.caps.caps = DDSCAPS_FLIP | DDSCAPS_COMPLEX |
                          (primary_ ? DDSCAPS_PRIMARYSURFACE : DDSCAPS_BACKBUFFER);
         if (primary_) {
@@ -171,8 +216,8 @@ public:
 
     std::int32_t BltColorFill(const Rect& rect, Colour colour) override {
         try {
-            const Display::Frame frame = display_.ComposeBuffer();
-            frame.pixels.Fill(rect, MapColour(*frame.presenter, colour));
+            FrameComposer& buffer = display_.BackBuffer();
+            buffer.Fill(rect, MapColour(colour));
             return 0;
         } catch (const DisplayError& error) {
             return error.code();
@@ -187,13 +232,15 @@ public:
         if (glyphs_ == nullptr) {
             throw DisplayError(kInvalidArgument, "DrawText: no font was set on the surface");
         }
-        const Display::Frame frame = display_.ComposeBuffer();
-        const std::uint32_t pixel = MapColour(*frame.presenter, foreColour_);
+        FrameComposer& buffer = display_.BackBuffer();
+        const std::uint32_t pixel = MapColour(foreColour_);
+        // The record refers to the set's glyphs until it is cleared, past a change of font.
+        buffer.KeepAlive(glyphs_);
         std::int32_t pen = x;
         for (const char16_t ch : text) {
             const std::uint8_t code = ini::UnicodeToWindows1251(ch);
-            glyphs_->Visit(
-                code, [&](const GlyphBitmap& glyph) { frame.pixels.Draw(pen, y, glyph, pixel); });
+            glyphs_->Visit(code,
+                           [&](const GlyphBitmap& glyph) { buffer.Draw(pen, y, glyph, pixel); });
             pen += glyphs_->Advance(code);
         }
     }
@@ -203,11 +250,11 @@ private:
     static constexpr std::int32_t kWidthField = 0x4;
 
     // Colour is 0x00BBGGRR; the window has its own channel order.
-    std::uint32_t MapColour(const XPresenter& presenter, Colour colour) {
-        if (&presenter != mappedFor_ || colour != mappedColour_) {
-            mappedFor_ = &presenter;
+    std::uint32_t MapColour(Colour colour) {
+        if (!mapped_ || colour != mappedColour_) {
+            mapped_ = true;
             mappedColour_ = colour;
-            mappedPixel_ = presenter.MapColour(colour);
+            mappedPixel_ = display_.MapColour(colour);
         }
         return mappedPixel_;
     }
@@ -217,7 +264,7 @@ private:
     bool primary_;
     std::shared_ptr<GlyphSet> glyphs_;
     Colour foreColour_ = 0;
-    const XPresenter* mappedFor_ = nullptr;
+    bool mapped_ = false;
     Colour mappedColour_ = 0;
     std::uint32_t mappedPixel_ = 0;
 };
@@ -246,8 +293,7 @@ public:
             throw DisplayError(kInvalidArgument,
                                "CreateSurface: a flipping chain needs the exclusive level");
         }
-        // Fails here, not at the first frame, when the window cannot be drawn into.
-        display_->ComposeBuffer();
+        display_->Prepare();
         auto chain = std::make_shared<Chain>();
         chain->display = display_;
         auto back = std::make_shared<ChainSurface>(chain, false);

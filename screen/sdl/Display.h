@@ -1,15 +1,16 @@
 // The state that the display objects and the surfaces share: the window drawn into, the
-// cooperative level it holds, the presenter that shows frames in it, the images frames are
-// composed in, the pointer, the frame pacing and the fonts.
+// cooperative level it holds, the presenter that shows frames in it, the two buffers of the
+// flipping chain, the pointer, the frame pacing and the fonts.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "screen/platform.h"
-#include "screen/sdl/ComposedFrame.h"
+#include "screen/sdl/FrameComposer.h"
 #include "screen/sdl/FramePacer.h"
 #include "screen/sdl/OutputWindow.h"
+#include "screen/sdl/ScreenBlanking.h"
 #include "screen/sdl/SymbolGlyphs.h"
 #include "screen/sdl/XConnection.h"
 #include "screen/sdl/XPresenter.h"
@@ -33,13 +34,19 @@ public:
                         std::int32_t refreshRate);
     void RestoreDisplayMode() const;
 
-    // The image that the next frame is composed in, at the window's current size.
-    struct Frame {
-        ComposedFrame& pixels;
-        const XPresenter* presenter = nullptr;
-    };
-    Frame ComposeBuffer();
-    // Shows the image composed in, at the next refresh when paced.
+    // Makes the presenter and its first image, so that a window that cannot be drawn into
+    // fails when the surfaces are made rather than at the first frame.
+    void Prepare();
+    // The size of the surfaces: the window's, as last reported.
+    PixelSize SurfaceSize();
+    // The back buffer, as a record of what was drawn into it; its pixels are written into an
+    // image only when it is shown.
+    FrameComposer& BackBuffer();
+    // The pixel value of a colour 0x00BBGGRR in the window's format.
+    std::uint32_t MapColour(Colour colour) const noexcept { return presenter_->MapColour(colour); }
+    // Shows the back buffer, at the next refresh when paced, and makes the other buffer the
+    // back buffer. While nobody can see the window the frame is neither composed nor shown,
+    // and the flip waits for the refresh all the same.
     void Present(bool wait);
 
     FontRasteriser& fonts() noexcept { return fonts_; }
@@ -51,6 +58,9 @@ public:
 private:
     void Check() const;
     void WaitUntil(FramePacer::Nanoseconds deadline);
+    bool Seen();
+    XPresenter::Image Acquire();
+    void Compose();
 
     XConnection& x_;
     OutputWindow& window_;
@@ -62,9 +72,15 @@ private:
 
     FramePacer pacer_;
     FontRasteriser fonts_;
+    ScreenBlanking blanking_;
     std::unique_ptr<XPresenter> presenter_;
-    ComposedFrame composed_[2];
-    int composing_ = 0;
+    // The chain's buffers, one per image of the presenter: with two images the back buffer
+    // after a flip holds what the other image showed, with one it is the image just shown.
+    FrameComposer buffers_[FrameComposer::kSlots];
+    int back_ = 0;
+    // Per image, the buffer last composed into it, or -1: a buffer knows what an image holds
+    // only while no other buffer has written it since and the image is the same.
+    int composedBy_[FrameComposer::kSlots] = {-1, -1};
 };
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);
