@@ -2,7 +2,7 @@
 // step with its draws recorded, and the composer writing the frame into one of two images in
 // turn, beside the reference write of the same lines measured in the same run.
 //
-// Run: build/bench/screen/screen_compose_bench [frames per block] [band rows]
+// Run: build/bench/screen/screen_compose_bench [frames per block] [band rows] [screen: 0 or 1]
 // For each screen it prints the glyphs drawn and visible, the coverage pixels blended, the
 // 64-byte lines drawn (L) and written, the CPU milliseconds per frame of the step with its
 // recording and of the composing, the reference t_ref (those L lines written once each, in
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "bench/screen/RainFrames.h"
@@ -107,16 +108,20 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
     const int bandRows =
         argc > 2 ? std::atoi(argv[2]) : screen::sdl::FrameComposer::kDefaultBandRows;
-    if (frames <= 0 || bandRows <= 0) {
-        std::fprintf(stderr, "usage: %s [frames per block] [band rows]\n", argv[0]);
+    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+    if (frames <= 0 || bandRows <= 0 || only >= int(std::size(bench::kScenarios))) {
+        std::fprintf(stderr, "usage: %s [frames per block] [band rows] [screen: 0 or 1]\n",
+                     argv[0]);
         return 2;
     }
     constexpr int kBlocks = 7;
     std::printf("composer alone, in memory: %d blocks of %d frames, least per block\n", kBlocks,
                 frames);
     try {
-        for (const bench::Scenario& scenario : bench::kScenarios) {
-            Run(scenario, frames, kBlocks, bandRows);
+        for (int i = 0; i < int(std::size(bench::kScenarios)); ++i) {
+            if (only < 0 || only == i) {
+                Run(bench::kScenarios[i], frames, kBlocks, bandRows);
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark stopped: %s\n", error.what());

@@ -47,6 +47,15 @@ inline void SetChunks(std::uint64_t* mask, std::int32_t first, std::int32_t last
     }
 }
 
+// Bits set in a mask word, without the library call that a build for the oldest x86-64 makes of
+// std::popcount.
+constexpr std::int64_t CountBits(std::uint64_t bits) {
+    bits = bits - ((bits >> 1) & 0x5555555555555555u);
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::int64_t>((bits * 0x0101010101010101u) >> 56);
+}
+
 struct Lanes {
     __m128i zero = _mm_setzero_si128();
     __m128i half = _mm_set1_epi16(128);
@@ -59,17 +68,6 @@ struct Lanes {
 
 // One channel of count (rounded up to whole vectors) pixels over a band row that is 0 wherever
 // the glyph's coverage is not: coverage 0 leaves a pixel as it was.
-inline void CoverPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int32_t count,
-                       __m128i source, const Lanes& k) {
-    for (std::int32_t i = 0; i < count; i += kVector) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
-        const __m128i low = k.Divide(_mm_mullo_epi16(_mm_unpacklo_epi8(a, k.zero), source));
-        const __m128i high = k.Divide(_mm_mullo_epi16(_mm_unpackhi_epi8(a, k.zero), source));
-        auto* out = reinterpret_cast<__m128i*>(dst + i);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_loadu_si128(out), _mm_packus_epi16(low, high)));
-    }
-}
-
 inline void BlendPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int32_t count,
                        __m128i source, const Lanes& k) {
     const auto mix = [&](__m128i d, __m128i a) {
@@ -362,9 +360,46 @@ void FrameComposer::DrawFill(const Op& op, std::int32_t bandTop, std::int32_t ba
     }
 }
 
-template <bool Plane>
+// The band's part of a glyph in one channel. Blending over a pixel that is still 0 gives what
+// covering it would, so no record of what was drawn where is needed to choose between them;
+// per row there is only the span, its vectors and the chunks they mark.
+void FrameComposer::DrawGlyphPlane(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
+                                   std::int32_t width, int channel) {
+    const std::int32_t row0 = std::max(op.top, bandTop) - op.top;
+    const std::int32_t row1 = std::min(op.top + op.rows, bandBottom) - op.top;
+    const std::int32_t left = op.left;
+    const std::int32_t clip0 = std::max(-left, 0);  // the columns within the image
+    const std::int32_t clip1 = std::min(width - left, op.width);
+    const RowSpan* const spans = op.spans;
+    const std::ptrdiff_t stride = stride_;
+    const std::ptrdiff_t pitch = op.pitch;
+    const std::int32_t words = words_;
+    const std::ptrdiff_t firstRow = op.top + row0 - bandTop;
+    std::uint8_t* dst = plane_.data() + firstRow * stride + kMargin + left;
+    Mask* mask = now_.data() + firstRow * words;
+    const std::uint8_t* coverage = op.coverage + row0 * pitch;
+    const Lanes k;
+    const __m128i source = _mm_set1_epi16(static_cast<short>((op.pixel >> (8 * channel)) & 0xFFu));
+    std::int64_t covered = 0;
+    for (std::int32_t row = row0; row < row1;
+         ++row, dst += stride, mask += words, coverage += pitch) {
+        const std::int32_t begin = std::max<std::int32_t>(spans[row].begin, clip0);
+        const std::int32_t end = std::min<std::int32_t>(spans[row].end, clip1);
+        if (begin >= end) {
+            continue;
+        }
+        covered += end - begin;
+        // Whole vectors from a multiple of 16 within the padded row: what they take in besides
+        // [begin, end) is coverage 0, or lies in the band row's spare bytes.
+        const std::int32_t from = begin & ~(kVector - 1);
+        BlendPlane(dst + from, coverage + from, end - from, source, k);
+        SetChunks(mask, (left + begin) / kChunkPixels, (left + end - 1) / kChunkPixels + 1);
+    }
+    stats_.coveragePixels += covered;
+}
+
 void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
-                              std::int32_t width, int channel) {
+                              std::int32_t width) {
     // Members copied to locals: every store into the band buffer may alias them otherwise,
     // and they would be loaded again for every row.
     const std::int32_t row0 = std::max(op.top, bandTop) - op.top;
@@ -390,9 +425,6 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
             break;
         }
     }
-    [[maybe_unused]] const Lanes lanes;
-    [[maybe_unused]] const __m128i source =
-        _mm_set1_epi16(static_cast<short>((op.pixel >> (8 * std::max(channel, 0))) & 0xFFu));
     std::int64_t covered = 0;
     const std::uint8_t* coverage = op.coverage + row0 * pitch;
     for (std::int32_t row = row0; row < row1; ++row, coverage += pitch) {
@@ -403,23 +435,11 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
         }
         const std::ptrdiff_t bandRow = op.top + row - bandTop;
         covered += end - begin;
-        if constexpr (Plane) {
-            // Whole vectors from a multiple of 16 within the padded row: what they take in
-            // besides [begin, end) is coverage 0, or lies in the band row's spare bytes.
-            const std::int32_t from = begin & ~(kVector - 1);
-            std::uint8_t* dst = plane_.data() + bandRow * stride + kMargin + left + from;
-            if (cover) {
-                CoverPlane(dst, coverage + from, end - from, source, lanes);
-            } else {
-                BlendPlane(dst, coverage + from, end - from, source, lanes);
-            }
+        std::uint32_t* dst = pixels_.data() + bandRow * stride + left;
+        if (cover) {
+            CoverRow(dst + begin, coverage + begin, end - begin, op.pixel);
         } else {
-            std::uint32_t* dst = pixels_.data() + bandRow * stride + left;
-            if (cover) {
-                CoverRow(dst + begin, coverage + begin, end - begin, op.pixel);
-            } else {
-                BlendRow(dst + begin, coverage + begin, end - begin, op.pixel);
-            }
+            BlendRow(dst + begin, coverage + begin, end - begin, op.pixel);
         }
         const std::int32_t x0 = left + begin;
         const std::int32_t x1 = left + end;
@@ -448,6 +468,11 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
         reinterpret_cast<std::uintptr_t>(image.pixels) % 16 == 0 && image.pitch % 16 == 0;
     const __m128i shift = _mm_cvtsi32_si128(8 * std::max(channel, 0));
     const __m128i zero = _mm_setzero_si128();
+    const std::int32_t lastWord = words_ - 1;
+    std::int64_t chunksDrawn = 0;  // counted here: the stores below may alias stats_
+    std::int64_t chunksWritten = 0;
+    // The chunks of the last word that hold fewer than 16 pixels of the row: at most one.
+    const Mask partial = width % kChunkPixels == 0 ? 0 : Mask{1} << ((width / kChunkPixels) % 64);
 
     const std::int32_t bands = (height + bandRows_ - 1) / bandRows_;
     for (std::int32_t band = 0; band < bands; ++band) {
@@ -458,7 +483,11 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
             if (op.kind == Kind::Fill) {
                 DrawFill<Plane>(op, bandTop, bandBottom, width, channel);
             } else {
-                DrawGlyph<Plane>(op, bandTop, bandBottom, width, channel);
+                if constexpr (Plane) {
+                    DrawGlyphPlane(op, bandTop, bandBottom, width, channel);
+                } else {
+                    DrawGlyph(op, bandTop, bandBottom, width);
+                }
             }
         }
         for (std::int32_t y = bandTop; y < bandBottom; ++y) {
@@ -468,40 +497,71 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
             auto* line =
                 reinterpret_cast<std::uint32_t*>(image.pixels + std::ptrdiff_t(y) * image.pitch);
             for (std::int32_t word = 0; word < words_; ++word) {
-                stats_.chunksDrawn += std::popcount(now[word]);
-                for (Mask bits = now[word] | before[word]; bits != 0; bits &= bits - 1) {
-                    const std::int32_t x = (word * 64 + std::countr_zero(bits)) * kChunkPixels;
-                    const std::int32_t count = std::min(kChunkPixels, width - x);
-                    __m128i out[4];
-                    if constexpr (Plane) {
-                        std::uint8_t* from =
-                            plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin + x;
-                        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                const Mask drawn = now[word];
+                chunksDrawn += CountBits(drawn);
+                Mask bits = drawn | before[word];
+                before[word] = drawn;
+                now[word] = 0;
+                if (bits == 0) {
+                    continue;
+                }
+                chunksWritten += CountBits(bits);
+                const std::int32_t base = word * 64 * kChunkPixels;
+                if constexpr (Plane) {
+                    std::uint8_t* from = plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin;
+                    // The last chunk of a row that is not whole, or an image out of line with
+                    // 16 bytes, takes the slow path; every other line is four aligned streams.
+                    Mask slow = aligned ? 0 : bits;
+                    if (aligned && word == lastWord) {
+                        slow = bits & partial;
+                    }
+                    for (Mask fast = bits & ~slow; fast != 0; fast &= fast - 1) {
+                        const std::int32_t x = base + std::countr_zero(fast) * kChunkPixels;
+                        auto* chunk = reinterpret_cast<__m128i*>(from + x);
+                        const __m128i g = _mm_loadu_si128(chunk);
+                        _mm_storeu_si128(chunk, zero);
+                        auto* out = reinterpret_cast<__m128i*>(line + x);
                         const __m128i low = _mm_unpacklo_epi8(g, zero);
                         const __m128i high = _mm_unpackhi_epi8(g, zero);
-                        out[0] = _mm_sll_epi32(_mm_unpacklo_epi16(low, zero), shift);
-                        out[1] = _mm_sll_epi32(_mm_unpackhi_epi16(low, zero), shift);
-                        out[2] = _mm_sll_epi32(_mm_unpacklo_epi16(high, zero), shift);
-                        out[3] = _mm_sll_epi32(_mm_unpackhi_epi16(high, zero), shift);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), zero);
-                    } else {
-                        std::uint32_t* from = pixels_.data() + std::ptrdiff_t(row) * stride_ + x;
+                        _mm_stream_si128(out, _mm_sll_epi32(_mm_unpacklo_epi16(low, zero), shift));
+                        _mm_stream_si128(out + 1,
+                                         _mm_sll_epi32(_mm_unpackhi_epi16(low, zero), shift));
+                        _mm_stream_si128(out + 2,
+                                         _mm_sll_epi32(_mm_unpacklo_epi16(high, zero), shift));
+                        _mm_stream_si128(out + 3,
+                                         _mm_sll_epi32(_mm_unpackhi_epi16(high, zero), shift));
+                    }
+                    for (; slow != 0; slow &= slow - 1) {
+                        const std::int32_t x = base + std::countr_zero(slow) * kChunkPixels;
+                        const std::int32_t count = std::min(kChunkPixels, width - x);
+                        for (std::int32_t i = 0; i < count; ++i) {
+                            _mm_stream_si32(
+                                reinterpret_cast<int*>(line + x + i),
+                                static_cast<int>(std::uint32_t{from[x + i]} << (8 * channel)));
+                        }
+                        std::memset(from + x, 0, kChunkPixels);
+                    }
+                } else {
+                    std::uint32_t* from = pixels_.data() + std::ptrdiff_t(row) * stride_;
+                    for (; bits != 0; bits &= bits - 1) {
+                        const std::int32_t x = base + std::countr_zero(bits) * kChunkPixels;
+                        const std::int32_t count = std::min(kChunkPixels, width - x);
+                        __m128i out[4];
                         for (int i = 0; i < 4; ++i) {
-                            auto* part = reinterpret_cast<__m128i*>(from) + i;
+                            auto* part = reinterpret_cast<__m128i*>(from + x) + i;
                             out[i] = _mm_loadu_si128(part);
                             _mm_storeu_si128(part, zero);
                         }
+                        StreamPixels(line + x, out, count, aligned);
                     }
-                    StreamPixels(line + x, out, count, aligned);
-                    ++stats_.chunksWritten;
                 }
-                before[word] = now[word];
-                now[word] = 0;
             }
             hullBegin_[row] = INT_MAX;
             hullEnd_[row] = INT_MIN;
         }
     }
+    stats_.chunksDrawn = chunksDrawn;
+    stats_.chunksWritten = chunksWritten;
 }
 
 }  // namespace screen::sdl

@@ -97,9 +97,9 @@ private:
     void SortIntoBands(std::int32_t width, std::int32_t height);
     template <bool Plane>
     void ComposeBands(Slot& slot, const PixelTarget& image, int channel);
-    template <bool Plane>
-    void DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t bandBottom, std::int32_t width,
-                   int channel);
+    void DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t bandBottom, std::int32_t width);
+    void DrawGlyphPlane(const Op& op, std::int32_t bandTop, std::int32_t bandBottom,
+                        std::int32_t width, int channel);
     template <bool Plane>
     void DrawFill(const Op& op, std::int32_t bandTop, std::int32_t bandBottom, std::int32_t width,
                   int channel);
