@@ -121,8 +121,12 @@ XPresenter::Image Display::Acquire() {
 void Display::Compose() {
     const XPresenter::Image image = Acquire();
     FrameComposer& buffer = buffers_[back_];
-    if (composedBy_[image.slot] != back_) {
-        buffer.Forget(image.slot);
+    if (const int last = composedBy_[image.slot]; last != back_) {
+        if (last >= 0) {
+            buffer.TakeOver(image.slot, buffers_[last]);
+        } else {
+            buffer.Forget(image.slot);
+        }
         composedBy_[image.slot] = back_;
     }
     buffer.Compose(image.slot, {reinterpret_cast<std::uint8_t*>(image.pixels), image.pitch,
@@ -157,7 +161,7 @@ void Display::Present(bool wait) {
     if (seen) {
         presenter_->Present();
     }
-    back_ = (back_ + 1) % presenter_->slots();
+    back_ = 1 - back_;
 }
 
 std::int32_t Display::ShowCursor(bool show) noexcept {

@@ -74,12 +74,11 @@ private:
     FontRasteriser fonts_;
     ScreenBlanking blanking_;
     std::unique_ptr<XPresenter> presenter_;
-    // The chain's buffers, one per image of the presenter: with two images the back buffer
-    // after a flip holds what the other image showed, with one it is the image just shown.
-    FrameComposer buffers_[FrameComposer::kSlots];
+    // The chain's two buffers: after a flip the back buffer holds what it held before the
+    // last one, whether the presenter has two images to show them in or only one.
+    FrameComposer buffers_[2];
     int back_ = 0;
-    // Per image, the buffer last composed into it, or -1: a buffer knows what an image holds
-    // only while no other buffer has written it since and the image is the same.
+    // Per image, the buffer last composed into it, or -1 when no buffer knows what it holds.
     int composedBy_[FrameComposer::kSlots] = {-1, -1};
 };
 

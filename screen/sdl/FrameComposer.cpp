@@ -216,6 +216,12 @@ void FrameComposer::Forget(int slot) {
     slots_[slot].known = false;
 }
 
+void FrameComposer::TakeOver(int slot, FrameComposer& other) {
+    Forget(slot);
+    other.Forget(slot);
+    std::swap(slots_[slot], other.slots_[slot]);
+}
+
 std::vector<std::pair<std::int32_t, std::int32_t>> FrameComposer::DrawnChunks(int slot) const {
     if (slot < 0 || slot >= kSlots) {
         throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));

@@ -51,6 +51,9 @@ public:
     void Compose(int slot, const PixelTarget& image);
     // The image of slot holds something unknown now (lost, replaced or drawn by others).
     void Forget(int slot);
+    // The image of slot was last composed by other: what other knew of it passes to this
+    // composer, and other forgets it.
+    void TakeOver(int slot, FrameComposer& other);
 
     struct Stats {
         std::int64_t glyphsDrawn = 0;     // Draw calls since the record was cleared

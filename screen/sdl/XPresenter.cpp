@@ -59,7 +59,8 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;
-    if (XShmQueryVersion(display, &major, &minor, &pixmaps)) {
+    // Asked first because Xlib prints a warning when a server lacks the extension it queries.
+    if (XShmQueryExtension(display) && XShmQueryVersion(display, &major, &minor, &pixmaps)) {
         completionEvent_ = XShmGetEventBase(display) + ShmCompletion;
         shared_ = true;
         x_.OnOtherEvents([this](const XEvent& event) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -26,9 +28,21 @@ using screen::sdl::SdlPlatform;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
+// TAVREL_XVFB_OPTIONS, split at blanks, goes to the server: "-extension MIT-SHM" runs the same
+// tests through the presenter's fallback for displays that cannot share memory.
+std::vector<std::string> ServerOptions() {
+    std::vector<std::string> options;
+    const char* text = std::getenv("TAVREL_XVFB_OPTIONS");
+    std::istringstream words(text != nullptr ? text : "");
+    for (std::string word; words >> word;) {
+        options.push_back(word);
+    }
+    return options;
+}
+
 class XvfbEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { server_.emplace("1920x1080x24"); }
+    void SetUp() override { server_.emplace("1920x1080x24", ServerOptions()); }
     void TearDown() override { server_.reset(); }
 
 private:
@@ -146,6 +160,20 @@ protected:
         return Screen();
     }
 };
+
+// Without MIT-SHM the presenter falls back to plain XPutImage; the run that turns it off must
+// really have it off, or it would test the shared path twice.
+TEST(XvfbServerTest, SharedMemoryIsThereUnlessTurnedOff) {
+    const std::vector<std::string> options = ServerOptions();
+    const bool turnedOff = std::find(options.begin(), options.end(), "MIT-SHM") != options.end();
+    ::Display* x11 = XOpenDisplay(nullptr);
+    ASSERT_NE(x11, nullptr);
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    EXPECT_EQ(XQueryExtension(x11, "MIT-SHM", &opcode, &event, &error) != 0, !turnedOff);
+    XCloseDisplay(x11);
+}
 
 TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
     // A screen saver must not hold off the X server's own screen saver, nor idle tools.

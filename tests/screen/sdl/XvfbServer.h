@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,8 +16,8 @@ namespace sdltest {
 class XvfbServer {
 public:
     // Starts Xvfb on a free display number (Xvfb picks it and reports it through -displayfd)
-    // and points DISPLAY at it.
-    explicit XvfbServer(const std::string& screen) {
+    // and points DISPLAY at it; options are passed on to Xvfb as they stand.
+    explicit XvfbServer(const std::string& screen, const std::vector<std::string>& options = {}) {
         int fds[2];
         if (pipe(fds) != 0) {
             throw std::runtime_error("pipe failed");
@@ -28,8 +29,13 @@ public:
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            std::vector<const char*> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+                                             "0",    screen.c_str(), "-nolisten", "tcp"};
+            for (const std::string& option : options) {
+                argv.push_back(option.c_str());
+            }
+            argv.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(fds[1]);
