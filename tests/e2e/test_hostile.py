@@ -173,7 +173,7 @@ class HostileTest(unittest.TestCase):
         self.assertIsNone(FUNCTION_LIKE.search(sentence), sentence)
 
     @contextlib.contextmanager
-    def box_shown(self, server, env, while_waiting=lambda: None):
+    def box_shown(self, name, server, env, while_waiting=lambda: None):
         """A standalone run, once its report's box is up: yields the run and the processes
         that show the box. Whatever of them is left at the end is killed, so that a failed
         case leaves no box to the next one."""
@@ -191,7 +191,7 @@ class HostileTest(unittest.TestCase):
                 if windows:
                     break
                 time.sleep(0.1)
-            print(f"\n  box after {(time.monotonic() - started) * 1000:.0f} ms", end=" ")
+            print(f"\n  {name}: box after {(time.monotonic() - started) * 1000:.0f} ms", end=" ")
             for window in windows:
                 geometry = server.run("xdotool", "getwindowgeometry", window).stdout
                 self.assertNotIn(f"Geometry: {width}x{height}\n", geometry,
@@ -269,7 +269,7 @@ class HostileTest(unittest.TestCase):
         ]
         for name, screen, env, expected, look in cases:
             with self.subTest(name), XServer(screen) as server, \
-                    self.box_shown(server, env(server), lambda: look(server)) as (
+                    self.box_shown(name, server, env(server), lambda: look(server)) as (
                         run, box_processes):
                 # Written before the box is shown, and only once.
                 self.assert_report(run.errors(), expected)
@@ -284,7 +284,8 @@ class HostileTest(unittest.TestCase):
     def test_a_stop_signal_while_the_box_is_up_ends_the_program_and_the_box_at_once(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal_number.name):
-                with self.box_shown(self.server, self.latin_only_env(self.server)) as (
+                with self.box_shown(signal_number.name, self.server,
+                                    self.latin_only_env(self.server)) as (
                         run, box_processes):
                     run.process.send_signal(signal_number)
                     status, seconds = timed_wait(run)
