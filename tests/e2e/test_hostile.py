@@ -296,7 +296,6 @@ class HostileTest(unittest.TestCase):
 
     def test_a_hosted_run_reports_on_standard_error_only_and_never_shows_a_box(self):
         host = Host(self.server)
-        self.addCleanup(host.process.stdout.close)
         self.addCleanup(host.close)
         # The last id of the 64th client's range: far fewer clients are ever connected here.
         missing = "0x7ffffff"

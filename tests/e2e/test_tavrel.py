@@ -180,6 +180,7 @@ class Host:
         if self.process.poll() is None:
             self.process.stdin.close()
             self.process.wait(timeout=10)
+        self.process.stdout.close()
 
     def split(self, rgb):
         """The picture's pixels inside the window, and every byte outside it."""
