@@ -8,13 +8,23 @@ namespace app {
 
 namespace {
 
-std::optional<std::uint8_t> SettingValue(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 255) {
+// The whole of text as a number in base, or nothing when any of it is not a digit.
+template <class Number>
+std::optional<Number> WholeNumber(std::string_view text, int base = 10) {
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
         return std::nullopt;
     }
-    return static_cast<std::uint8_t>(value);
+    return value;
+}
+
+std::optional<std::uint8_t> SettingValue(std::string_view text) {
+    const std::optional<unsigned> value = WholeNumber<unsigned>(text);
+    if (!value || *value > 255) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(*value);
 }
 
 // Hex with 0x or 0X, or decimal, as the daemon writes it; an X id fits 29 bits.
@@ -24,10 +34,8 @@ std::optional<unsigned long> WindowIdValue(std::string_view text) {
         text.remove_prefix(2);
         base = 16;
     }
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 ||
-        value > 0x1FFFFFFFUL) {
+    const std::optional<unsigned long> value = WholeNumber<unsigned long>(text, base);
+    if (!value || *value == 0 || *value > 0x1FFFFFFFUL) {
         return std::nullopt;
     }
     return value;

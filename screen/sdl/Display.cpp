@@ -82,10 +82,7 @@ void Display::Prepare() {
         presenter_ = std::make_unique<XPresenter>(x_, window_.xWindow());
     }
     Acquire();
-    const PixelSize size = SurfaceSize();
-    for (FrameComposer& buffer : buffers_) {
-        buffer.SetFrameSize(size.width, size.height);
-    }
+    SurfaceSize();
 }
 
 PixelSize Display::SurfaceSize() {
@@ -174,8 +171,8 @@ namespace {
 
 class ChainSurface;
 
-// The flipping chain: the presenter's images take turns as the back buffer, and a flip shows
-// the one composed in and makes the other the back buffer, with what it showed before.
+// The flipping chain: the display's two buffers take turns as the back buffer, and a flip
+// shows the one drawn into and makes the other the back buffer, with what it held before.
 struct Chain {
     std::shared_ptr<Display> display;
     std::weak_ptr<ChainSurface> back;
@@ -190,7 +187,8 @@ public:
         const auto back = chain_->back.lock();
         if (!primary_ || back.get() != &target) {
             throw DisplayError(kInvalidArgument,
-                               "Flip: only the primary surface flips, to its own back buffer");
+                               reports::Misuse("a flip of a surface other than the primary one, "
+                                               "or to a surface other than its back buffer"));
         }
         display_.Present((flags & DDFLIP_WAIT) != 0);
     }
@@ -199,7 +197,7 @@ public:
         auto back = chain_->back.lock();
         if (!primary_ || caps.caps != DDSCAPS_BACKBUFFER || back == nullptr) {
             throw DisplayError(kInvalidArgument,
-                               "GetAttachedSurface: the surface has no attached back buffer");
+                               reports::Misuse("the back buffer of a surface that has none"));
         }
         return back;
     }
@@ -234,7 +232,8 @@ public:
 
     void DrawText(std::int32_t x, std::int32_t y, std::u16string_view text, bool) override {
         if (glyphs_ == nullptr) {
-            throw DisplayError(kInvalidArgument, "DrawText: no font was set on the surface");
+            throw DisplayError(kInvalidArgument,
+                               reports::Misuse("text drawn before a font was set"));
         }
         FrameComposer& buffer = display_.BackBuffer();
         const std::uint32_t pixel = MapColour(foreColour_);
@@ -290,12 +289,12 @@ public:
         constexpr std::int32_t kChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         if ((request.caps.caps & kChainCaps) != kChainCaps || request.backBufferCount != 1) {
             throw DisplayError(kInvalidArgument,
-                               "CreateSurface: only a flipping primary surface with one back "
-                               "buffer can be made");
+                               reports::Misuse("a surface other than a flipping primary surface "
+                                               "with one back buffer"));
         }
         if (!display_->exclusive()) {
             throw DisplayError(kInvalidArgument,
-                               "CreateSurface: a flipping chain needs the exclusive level");
+                               reports::Misuse("a flipping chain without the screen held"));
         }
         display_->Prepare();
         auto chain = std::make_shared<Chain>();
@@ -324,7 +323,7 @@ public:
     std::shared_ptr<DirectDraw> DirectDrawCreate(std::u16string_view device) override {
         if (!device.empty()) {
             throw DisplayError(kInvalidArgument,
-                               "DirectDrawCreate: only the default display device is offered");
+                               reports::Misuse("a display device other than the default one"));
         }
         return std::make_shared<SdlDirectDraw>(display_);
     }

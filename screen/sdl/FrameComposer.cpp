@@ -20,6 +20,20 @@ constexpr std::int32_t RoundUp(std::int32_t value, std::int32_t step) {
     return (value + step - 1) / step * step;
 }
 
+void CheckSlot(int slot) {
+    if (slot < 0 || slot >= FrameComposer::kSlots) {
+        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
+    }
+}
+
+// The chunks of a row of width pixels, and the mask words that hold one bit for each.
+constexpr std::int32_t RowChunks(std::int32_t width) {
+    return RoundUp(width, FrameComposer::kChunkPixels) / FrameComposer::kChunkPixels;
+}
+constexpr std::int32_t MaskWords(std::int32_t width) {
+    return RoundUp(RowChunks(width), 64) / 64;
+}
+
 // The byte lane of a pixel that every recorded colour keeps to, or -1 when they use several.
 int SingleChannel(std::uint32_t used) {
     for (int channel : {1, 0, 2, 3}) {
@@ -210,25 +224,21 @@ void FrameComposer::CopyGlyph(std::int32_t left, std::int32_t top, const GlyphBi
 }
 
 void FrameComposer::Forget(int slot) {
-    if (slot < 0 || slot >= kSlots) {
-        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
-    }
+    CheckSlot(slot);
     slots_[slot].known = false;
 }
 
 void FrameComposer::TakeOver(int slot, FrameComposer& other) {
-    Forget(slot);
-    other.Forget(slot);
+    CheckSlot(slot);
     std::swap(slots_[slot], other.slots_[slot]);
+    other.slots_[slot].known = false;
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> FrameComposer::DrawnChunks(int slot) const {
-    if (slot < 0 || slot >= kSlots) {
-        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
-    }
+    CheckSlot(slot);
     const Slot& image = slots_[slot];
     std::vector<std::pair<std::int32_t, std::int32_t>> chunks;
-    const std::int32_t words = RoundUp(RoundUp(image.width, kChunkPixels) / kChunkPixels, 64) / 64;
+    const std::int32_t words = MaskWords(image.width);
     for (std::int32_t row = 0; row < image.height && image.known; ++row) {
         for (std::int32_t word = 0; word < words; ++word) {
             for (Mask bits = image.drawn[std::size_t(row) * words + word]; bits != 0;
@@ -241,8 +251,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> FrameComposer::DrawnChunks(in
 }
 
 void FrameComposer::Prepare(Slot& slot, const PixelTarget& image) {
-    const std::int32_t chunks = RoundUp(image.width, kChunkPixels) / kChunkPixels;
-    words_ = RoundUp(chunks, 64) / 64;
+    const std::int32_t chunks = RowChunks(image.width);
+    words_ = MaskWords(image.width);
     if (slot.known && slot.pixels == image.pixels && slot.pitch == image.pitch &&
         slot.width == image.width && slot.height == image.height) {
         return;
@@ -303,9 +313,7 @@ void FrameComposer::SortIntoBands(std::int32_t width, std::int32_t height) {
 }
 
 void FrameComposer::Compose(int slot, const PixelTarget& image) {
-    if (slot < 0 || slot >= kSlots) {
-        throw std::out_of_range("FrameComposer: no image slot " + std::to_string(slot));
-    }
+    CheckSlot(slot);
     Slot& target = slots_[slot];
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
         target.known = false;

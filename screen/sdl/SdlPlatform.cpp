@@ -1,15 +1,14 @@
 #include "screen/sdl/SdlPlatform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <SDL.h>
 
 #include "screen/Reports.h"
 #include "screen/sdl/Display.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/FatalReport.h"
 #include "screen/sdl/HostWindow.h"
 #include "screen/sdl/StandaloneWindow.h"
 #include "screen/sdl/StopSignals.h"
@@ -34,9 +33,8 @@ void EndQuietly() {
 }
 
 void ReportLostServer() {
-    const std::string report = reports::ServerLost() + "\n";
-    std::fwrite(report.data(), 1, report.size(), stderr);
-    std::fflush(stderr);
+    // Without a server there is nothing to show a box on.
+    ReportFatalError(reports::ServerLost(), false);
     std::_Exit(1);
 }
 

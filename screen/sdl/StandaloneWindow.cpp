@@ -153,11 +153,7 @@ void StandaloneWindow::LeaveScreen() {
     // Without a window manager SDL waits 100 ms for a resize that never comes when a mapped
     // window leaves full screen; taking the window off the screen first gives the desktop back
     // at once and spares the wait.
-    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
-    if (grabbed_) {
-        XUngrabKeyboard(sdlDisplay_, CurrentTime);
-        grabbed_ = false;
-    }
+    ReleaseKeyboard();
     TakeOffScreen();
     if (SDL_GetNumVideoDisplays() <= 1) {
         if (const int rc = SDL_SetWindowFullscreen(Checked(), 0); rc != 0) {
@@ -192,6 +188,14 @@ void StandaloneWindow::GrabKeyboard() noexcept {
     // On SDL's connection, so that the keys reach SDL's event queue.
     grabbed_ = XGrabKeyboard(sdlDisplay_, xWindow_, True, GrabModeAsync, GrabModeAsync,
                              CurrentTime) == GrabSuccess;
+}
+
+void StandaloneWindow::ReleaseKeyboard() noexcept {
+    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+    if (grabbed_) {
+        XUngrabKeyboard(sdlDisplay_, CurrentTime);
+        grabbed_ = false;
+    }
 }
 
 void StandaloneWindow::DoEvents(WindowEvents& events) {
@@ -237,11 +241,7 @@ void StandaloneWindow::GiveBack() noexcept {
     if (window_ == nullptr) {
         return;
     }
-    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
-    if (grabbed_) {
-        XUngrabKeyboard(sdlDisplay_, CurrentTime);
-        grabbed_ = false;
-    }
+    ReleaseKeyboard();
     if (exclusive_) {
         TakeOffScreen();
         if (SDL_GetNumVideoDisplays() <= 1) {

@@ -54,6 +54,7 @@ private:
     }
     void Resize(float widthTwips, float heightTwips);
     void GrabKeyboard() noexcept;
+    void ReleaseKeyboard() noexcept;
     void TakeOffScreen() noexcept;
 
     XConnection& x_;

@@ -367,6 +367,33 @@ INSTANTIATE_TEST_SUITE_P(Bands, RandomSteps,
                              return std::string(info.param.name);
                          });
 
+// A presenter with a single image: the chain's two buffers compose into it in turn, and each
+// takes over from the other what the image holds, so that only changed lines are written.
+TEST(FrameComposerSlots, ABufferThatTakesOverAnImageWritesOnlyWhatChanged) {
+    constexpr std::int32_t kWidth = 256;  // 16 chunks a row
+    constexpr std::int32_t kHeight = 64;
+    constexpr std::uint32_t kGreen = 0x00FF00;
+    FrameComposer first;
+    FrameComposer second;
+    first.SetFrameSize(kWidth, kHeight);
+    second.SetFrameSize(kWidth, kHeight);
+    Image image(kWidth, kHeight, kWidth);
+
+    first.Fill({0, 0, 16, 4}, kGreen);
+    first.Compose(0, image.target());
+    EXPECT_EQ(first.stats().chunksWritten, 16 * kHeight);  // an image nobody knew: all of it
+
+    const Rect drawn{32, 8, 48, 12};
+    second.Fill(drawn, kGreen);
+    second.TakeOver(0, first);
+    second.Compose(0, image.target());
+    Model model(kWidth, kHeight);
+    model.Fill(drawn, kGreen);
+    EXPECT_EQ(image.Differences(model), "");
+    EXPECT_EQ(second.stats().chunksWritten, 4 + 4);  // the first buffer's chunk rows and its own
+    EXPECT_TRUE(first.DrawnChunks(0).empty());       // what it knew went with the image
+}
+
 TEST(FrameComposerSlots, OnlyTheImagesInTurnExist) {
     FrameComposer composer;
     composer.SetFrameSize(16, 16);
