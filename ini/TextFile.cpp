@@ -131,7 +131,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // A new file beside the target that is removed again unless it was renamed into place.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& folder, mode_t mode) : fd_(-1) {
+    TemporaryFile(const std::string& folder, mode_t mode) : fd_(-1), error_(0) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
             const auto clock = static_cast<unsigned long long>(
@@ -146,6 +146,7 @@ public:
             }
         }
         if (!fd_.valid()) {
+            error_ = errno;
             path_.clear();
         }
     }
@@ -158,8 +159,11 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     FileDescriptor& descriptor() { return fd_; }
+    // The errno of the failed creation or rename.
+    int error() const { return error_; }
     bool RenameTo(const std::string& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0) {
+            error_ = errno;
             return false;
         }
         path_.clear();
@@ -169,7 +173,76 @@ public:
 private:
     FileDescriptor fd_;
     std::string path_;
+    int error_;
 };
+
+// Whether writing over the target in place is worth trying after the new file could not be made
+// or renamed with that errno. The folder's refusals (EACCES, EPERM, EROFS), a file mounted over
+// another (EBUSY, EXDEV) and the like leave the target itself open to a write; a storage or a
+// process that ran short would most likely fail that write too, which would then cut the file.
+bool InPlaceMayWork(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO:
+        case ENOMEM:
+        case EMFILE:
+        case ENFILE:
+            return false;
+        default:
+            return true;
+    }
+}
+
+enum class Replacement { kDone, kFailed, kRefused };
+
+// Writes the bytes to a new file beside the target and renames it over the target; kRefused when
+// that way is closed but writing in place may not be. former is the target's status, or null when
+// there is none.
+Replacement ReplaceThroughNewFile(const std::string& folder, const std::string& target,
+                                  const struct stat* former, std::string_view bytes) {
+    TemporaryFile temporary(folder, 0666);
+    FileDescriptor& file = temporary.descriptor();
+    if (!file.valid()) {
+        return InPlaceMayWork(temporary.error()) ? Replacement::kRefused : Replacement::kFailed;
+    }
+    if (former != nullptr) {
+        // The new file takes the place of the old one, so it keeps the old one's owner and group,
+        // or root saving a user's file would take it over. Only root may give a file away, and a
+        // user namespace cannot name every id (EINVAL); the save does not depend on it, so a
+        // refusal is let pass. The owner goes first, as its change clears the set-id bits.
+        if (::fchown(file.get(), former->st_uid, former->st_gid) != 0) {
+            // the new file stays the saver's
+        }
+        if (::fchmod(file.get(), former->st_mode & 07777) != 0) {
+            return Replacement::kFailed;
+        }
+    }
+    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.Close()) {
+        return Replacement::kFailed;
+    }
+    if (temporary.RenameTo(target)) {
+        return Replacement::kDone;
+    }
+    return InPlaceMayWork(temporary.error()) ? Replacement::kRefused : Replacement::kFailed;
+}
+
+// Writes the bytes over the existing target itself, which keeps its owner, permissions and any
+// mount on it, but may be left cut by a write that fails part way.
+bool WriteInPlace(const std::string& target, std::string_view bytes) {
+    // Without O_CREAT only a file that is there is written; O_NONBLOCK refuses at once a FIFO put
+    // in its place since the stat, where a plain open would wait for a reader.
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status;
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    // The new bytes go over the old ones before the rest is cut off, so that the file never
+    // stands empty between the two.
+    return WriteAll(file.get(), bytes) &&
+           ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 &&
+           ::fsync(file.get()) == 0 && file.Close();
+}
 
 // A link to a file is kept and the file it names is replaced; a dangling link is replaced itself.
 std::string ResolveTarget(const std::string& path) {
@@ -298,19 +371,15 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         return false;
     }
-    TemporaryFile temporary(folder, 0666);
-    FileDescriptor& file = temporary.descriptor();
-    if (!file.valid()) {
-        return false;
+    const Replacement replacement =
+        ReplaceThroughNewFile(folder, target, exists ? &status : nullptr, bytes);
+    if (replacement != Replacement::kRefused) {
+        return replacement == Replacement::kDone;
     }
-    // The new file takes the place of the old one, so it keeps the old one's permissions.
-    if (exists && ::fchmod(file.get(), status.st_mode & 07777) != 0) {
-        return false;
-    }
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.Close()) {
-        return false;
-    }
-    return temporary.RenameTo(target);
+    // The folder forbids a new file there or the rename over the old one, while the file itself
+    // may be writable: the user's file in a folder of root's, another's file in a sticky folder,
+    // a file mounted over another. Writing in place gives the save the result it would have had.
+    return exists && WriteInPlace(target, bytes);
 }
 
 }  // namespace ini

@@ -1,5 +1,5 @@
 // Reading and writing whole text files for clsINI: the encodings it reads and writes, and a
-// replacement of the target file that never leaves it half written.
+// replacement of the target file that leaves it whole when it fails, wherever the folder allows.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +37,12 @@ DecodedText DecodeFileText(std::string_view bytes);
 std::string EncodeFileText(std::u16string_view text, Encoding encoding);
 
 // Puts the bytes into the file at path through a new file in the same folder that is flushed and
-// then renamed over it; returns false, leaving any former file whole and no new file behind, when
-// the former file is not one the caller may write (effective ids) or any step fails.
+// then renamed over it, with the former file's permissions and, where the process may give them,
+// its owner and group; returns false, leaving any former file whole and no new file behind, when
+// the former file is not one the caller may write (effective ids) or any step fails. Where the
+// folder forbids the new file or the rename (a folder the caller may not write, a sticky folder,
+// a file mounted over another), an existing file is written over in place instead, with the same
+// result; a write that fails there returns false too but may leave the file cut.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace ini

@@ -68,7 +68,11 @@ public:
     // file only once the whole text is on disk; returns false, leaving any former file whole, when
     // nothing was ever loaded, the target path is empty or the file cannot be written (a file
     // that exists counts as writable only when the process's effective ids may write it, whatever
-    // its folder allows). The remembered path stays. Never throws.
+    // its folder allows). The new file keeps the former one's permissions and, where the process
+    // may give them, its owner and group. Where the folder lets no new file take the former one's
+    // place (a folder the process may not write, a sticky folder, a file mounted over another),
+    // the file is written over in place instead, with the same result, except that a save that
+    // fails there may leave the file cut. The remembered path stays. Never throws.
     //
     // Each section is written as its header (none for the unnamed one), then its parameters as
     // "name = value", then its value lines; lines are joined by CR LF with none after the last,

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +109,39 @@ int RunInChild(const std::function<int()>& body) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Drops every id of the process to the user's; returns false when the system refuses.
+bool BecomeUser(const passwd& user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user.pw_gid) == 0 && ::setuid(user.pw_uid) == 0;
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+// Gives the process mounts of its own, which vanish with it and are never seen outside. A process
+// without the right to that enters a user namespace of its own first, where its ids stay its own.
+bool EnterOwnMountNamespace() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map",
+                           std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map",
+                           std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            return false;
+        }
+    }
+    // A shared root would carry the test's mounts back into the namespace it came from.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 class IniTest : public ::testing::Test {
@@ -456,8 +491,28 @@ TEST_F(IniTest, SaveGoesToTheLoadedPathUnlessGivenAnother) {
     EXPECT_EQ(ReadBytes(other), "a longer file than the saved one\r\n[A]");
 }
 
-TEST_F(IniTest, ReplacedFileKeepsItsPermissionsAndLinks) {
+// The new file that takes the old one's place takes its owner and group too, so that root saving
+// a user's file leaves it the user's. Another user can give the file only a group of their own.
+TEST_F(IniTest, ReplacedFileKeepsItsOwnerPermissionsAndLinks) {
     ASSERT_TRUE(Load("k=1"));
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (owner == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        owner = nobody->pw_uid;
+        group = nobody->pw_gid;
+    } else {
+        gid_t groups[64];
+        const int count = ::getgroups(64, groups);
+        for (int i = 0; i < count; ++i) {
+            if (groups[i] != group) {
+                group = groups[i];
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(::chown(file_.c_str(), owner, group), 0);
     ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
     const auto link = folder_ / "link.ini";
     std::filesystem::create_symlink(file_, link);
@@ -467,6 +522,8 @@ TEST_F(IniTest, ReplacedFileKeepsItsPermissionsAndLinks) {
     struct stat status {};
     ASSERT_EQ(::stat(file_.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
 }
 
 // A failed save reports false and leaves the folder exactly as it was: the former file whole and
@@ -515,7 +572,7 @@ TEST_F(IniTest, SaveRefusesAFileTheCallerMayNotWrite) {
         ASSERT_EQ(::chown(folder_.path().c_str(), uid, gid), 0);
         ASSERT_EQ(::chown(file_.c_str(), uid, gid), 0);
         const int status = RunInChild([&] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            if (!BecomeUser(*nobody)) {
                 return 10;
             }
             if (::access(folder_.path().c_str(), W_OK | X_OK) != 0) {
@@ -548,6 +605,115 @@ TEST_F(IniTest, SaveRefusesAFileTheCallerMayNotWrite) {
         EXPECT_TRUE(ini_.СохранитьФайл());
         EXPECT_EQ(ReadBytes(file_), "k = new");
     }
+}
+
+// A folder may forbid a new file beside the old one, or the rename over it, while the file itself
+// may be written: then the save writes the file in place, with the same result as elsewhere. Root
+// may write in any folder, so as root the saver is nobody; as another user only the folder the
+// user made read-only can be tried.
+TEST_F(IniTest, SaveWritesTheFileInPlaceWhereItsFolderForbidsAReplacement) {
+    ASSERT_TRUE(Load("k=former"));
+    ini_.ПараметрЗначение(u"", u"k", u"new");
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(!root || nobody != nullptr);
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        mode_t folderMode;  // the folder belongs to the test, the saver is nobody when it is root
+        mode_t fileMode;
+        bool saverOwnsFile;
+    } cases[] = {
+        {"a folder of another user", 0755, 0644, true},
+        {"a folder made read-only", 0555, 0600, true},
+        {"a sticky folder, the file of another user", 01777, 0666, false},
+    };
+    for (const auto& c : cases) {
+        if (!root && ((c.folderMode & S_IWUSR) != 0 || !c.saverOwnsFile)) {
+            continue;  // the user's own folder, or a file of another that only root can make
+        }
+        SCOPED_TRACE(c.what);
+        const auto folder = folder_ / std::to_string(&c - cases);
+        const auto file = folder / "s.ini";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        WriteBytes(file, "k=former, longer than the new text");
+        if (root && c.saverOwnsFile) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const int status = RunInChild([&] {
+            if (root && !BecomeUser(*nobody)) {
+                return 10;
+            }
+            if (::access(file.c_str(), W_OK) != 0) {
+                return 11;
+            }
+            // Where the folder forbids new files, none is made in place either.
+            if ((c.folderMode & S_IWOTH) == 0 && ini_.СохранитьФайл(Path(folder / "new.ini"))) {
+                return 1;
+            }
+            // A write that fails half-way is reported here too.
+            struct rlimit old {};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = old;
+            small.rlim_cur = 3;
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0 || ini_.СохранитьФайл(Path(file)) ||
+                ::setrlimit(RLIMIT_FSIZE, &old) != 0) {
+                return 2;
+            }
+            return ini_.СохранитьФайл(Path(file)) ? 0 : 3;
+        });
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        ASSERT_NE(status, 10) << "cannot become nobody";
+        ASSERT_NE(status, 11) << "the saver cannot reach " << file
+                              << "; set TMPDIR to a folder that all users may pass";
+        // 1: a new file was made; 2: the failed write was not reported; 3: the save failed.
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadBytes(file), "k = new");
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{"s.ini"});
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+}
+
+// A file mounted over another, the way a container is given its settings, cannot be renamed over;
+// the save writes it in place, so the file mounted there gets the text and the one beneath it
+// keeps its own. The mount lives in a child's own namespace and ends with it.
+TEST_F(IniTest, SaveWritesAFileMountedOverAnotherInPlace) {
+    ASSERT_TRUE(Load("k=beneath the mount"));
+    ini_.ПараметрЗначение(u"", u"k", u"new");
+    const auto mounted = folder_ / "mounted.ini";
+    WriteBytes(mounted, "k=former");
+    ASSERT_EQ(::chmod(mounted.c_str(), 0640), 0);
+    const auto before = Listing(folder_.path());
+    const int status = RunInChild([&] {
+        if (!EnterOwnMountNamespace() ||
+            ::mount(mounted.c_str(), file_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return 10;
+        }
+        if (ReadBytes(file_) != "k=former") {
+            return 11;
+        }
+        return ini_.СохранитьФайл() ? 0 : 1;
+    });
+    if (status == 10) {
+        GTEST_SKIP() << "this process may not mount a file of its own";
+    }
+    ASSERT_NE(status, 11) << "the mount did not show the mounted file";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(mounted), "k = new");
+    EXPECT_EQ(ReadBytes(file_), "k=beneath the mount");
+    EXPECT_EQ(Listing(folder_.path()), before);
+    struct stat after {};
+    ASSERT_EQ(::stat(mounted.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 TEST_F(IniTest, SaveToAnEmptyPathFails) {
