@@ -89,6 +89,8 @@ struct Rect {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
+
+    bool operator==(const Rect&) const = default;
 };
 
 // A font as the window holds it: a family name and a size in points.

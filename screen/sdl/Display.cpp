@@ -115,7 +115,7 @@ XPresenter::Image Display::Acquire() {
     return image;
 }
 
-void Display::Compose() {
+XPresenter::Image Display::Compose() {
     const XPresenter::Image image = Acquire();
     FrameComposer& buffer = buffers_[back_];
     if (const int last = composedBy_[image.slot]; last != back_) {
@@ -128,6 +128,7 @@ void Display::Compose() {
     }
     buffer.Compose(image.slot, {reinterpret_cast<std::uint8_t*>(image.pixels), image.pitch,
                                 image.width, image.height});
+    return image;
 }
 
 bool Display::Seen() {
@@ -148,16 +149,28 @@ void Display::Present(bool wait) {
                            reports::Failed("showing a frame", "the previous one still waits"));
     }
     const bool seen = Seen();
+    XPresenter::Image image;
     if (seen) {
-        Compose();
+        image = Compose();
     }
     // Unpaced flips of a window nobody sees would only spin.
     if (paceFlips_ || !seen) {
         WaitUntil(pacer_.NextTick());
     }
     if (seen) {
-        presenter_->Present();
+        x_.Drain();
+        // Whatever happened while the window was out of sight, or exposed it since, may have
+        // left anything in it.
+        if (x_.TakeExposure() || !seen_) {
+            damage_.Forget();
+        }
+        if (damage_.Parts(buffers_[back_], image.width, image.height, parts_)) {
+            presenter_->Present(parts_);
+        } else {
+            presenter_->Present();
+        }
     }
+    seen_ = seen;
     back_ = 1 - back_;
 }
 

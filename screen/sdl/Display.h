@@ -12,6 +12,7 @@
 #include "screen/sdl/OutputWindow.h"
 #include "screen/sdl/ScreenBlanking.h"
 #include "screen/sdl/SymbolGlyphs.h"
+#include "screen/sdl/WindowDamage.h"
 #include "screen/sdl/XConnection.h"
 #include "screen/sdl/XPresenter.h"
 
@@ -60,7 +61,7 @@ private:
     void WaitUntil(FramePacer::Nanoseconds deadline);
     bool Seen();
     XPresenter::Image Acquire();
-    void Compose();
+    XPresenter::Image Compose();
 
     XConnection& x_;
     OutputWindow& window_;
@@ -74,6 +75,9 @@ private:
     FontRasteriser fonts_;
     ScreenBlanking blanking_;
     std::unique_ptr<XPresenter> presenter_;
+    WindowDamage damage_;
+    std::vector<Rect> parts_;
+    bool seen_ = false;  // at the last flip
     // The chain's two buffers: after a flip the back buffer holds what it held before the
     // last one, whether the presenter has two images to show them in or only one.
     FrameComposer buffers_[2];

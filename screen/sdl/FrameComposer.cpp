@@ -315,6 +315,7 @@ void FrameComposer::SortIntoBands(std::int32_t width, std::int32_t height) {
 void FrameComposer::Compose(int slot, const PixelTarget& image) {
     CheckSlot(slot);
     Slot& target = slots_[slot];
+    bandsDrawn_.clear();
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
         target.known = false;
         return;
@@ -489,9 +490,11 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
     const Mask partial = width % kChunkPixels == 0 ? 0 : Mask{1} << ((width / kChunkPixels) % 64);
 
     const std::int32_t bands = (height + bandRows_ - 1) / bandRows_;
+    bandsDrawn_.assign(std::size_t(bands) * words_, 0);
     for (std::int32_t band = 0; band < bands; ++band) {
         const std::int32_t bandTop = band * bandRows_;
         const std::int32_t bandBottom = std::min(bandTop + bandRows_, height);
+        Mask* const bandDrawn = bandsDrawn_.data() + std::ptrdiff_t(band) * words_;
         for (std::int32_t i = bandFirst_[band]; i < bandFirst_[band + 1]; ++i) {
             const Op& op = ops_[bandOps_[i]];
             if (op.kind == Kind::Fill) {
@@ -512,6 +515,7 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
                 reinterpret_cast<std::uint32_t*>(image.pixels + std::ptrdiff_t(y) * image.pitch);
             for (std::int32_t word = 0; word < words_; ++word) {
                 const Mask drawn = now[word];
+                bandDrawn[word] |= drawn;
                 chunksDrawn += CountBits(drawn);
                 Mask bits = drawn | before[word];
                 before[word] = drawn;

@@ -65,6 +65,12 @@ public:
     const Stats& stats() const noexcept { return stats_; }
     // The (row, chunk) of each chunk drawn by the last Compose into slot, in address order.
     std::vector<std::pair<std::int32_t, std::int32_t>> DrawnChunks(int slot) const;
+    // For each band of bandRows() rows of the last Compose's image, from the top, the chunks
+    // that any of its rows drew into: bandWords() mask words a band, bit i of word w standing
+    // for the chunk 64 w + i. Empty when the last Compose wrote nothing.
+    const std::vector<std::uint64_t>& BandsDrawn() const noexcept { return bandsDrawn_; }
+    std::int32_t bandRows() const noexcept { return bandRows_; }
+    std::int32_t bandWords() const noexcept { return words_; }
 
 private:
     using Mask = std::uint64_t;
@@ -128,6 +134,7 @@ private:
     std::vector<std::uint8_t> plane_;      // one channel, a byte a pixel, 16 spare each side
     std::vector<std::uint32_t> pixels_;    // whole pixels, when more than one channel is lit
     std::vector<Mask> now_;                // per band row, the chunks drawn in this frame
+    std::vector<Mask> bandsDrawn_;         // per band, the chunks any of its rows drew
     std::vector<std::int32_t> hullBegin_;  // per band row, the drawn columns' hull
     std::vector<std::int32_t> hullEnd_;
 };

@@ -76,7 +76,8 @@ bool XConnection::Watch(::Window window, long extraEvents) {
     state_ = {};
     XWindowAttributes attributes{};
     const int error = Checked([&] {
-        XSelectInput(display_, window, StructureNotifyMask | VisibilityChangeMask | extraEvents);
+        XSelectInput(display_, window,
+                     StructureNotifyMask | VisibilityChangeMask | ExposureMask | extraEvents);
     });
     if (error != 0 || XGetWindowAttributes(display_, window, &attributes) == 0 || state_.gone) {
         state_.gone = true;
@@ -104,6 +105,8 @@ const XConnection::WindowState& XConnection::Drain() {
             state_.visible = true;
         } else if (ours && event.type == VisibilityNotify) {
             state_.visible = event.xvisibility.state != VisibilityFullyObscured;
+        } else if (ours && event.type == Expose) {
+            state_.exposed = true;
         } else if (other_) {
             other_(event);
         }

@@ -33,14 +33,17 @@ public:
     struct WindowState {
         int width = 0;
         int height = 0;
-        bool gone = false;    // destroyed, or an error named it
-        bool visible = true;  // mapped and not fully covered
+        bool gone = false;     // destroyed, or an error named it
+        bool visible = true;   // mapped and not fully covered
+        bool exposed = false;  // some of it lost what it showed; cleared by whoever redraws it
     };
 
-    // Asks for the window's structure and visibility events and reads its size. Returns false
-    // when the window does not exist. Only one window is watched at a time.
+    // Asks for the window's structure, visibility and exposure events and reads its size.
+    // Returns false when the window does not exist. Only one window is watched at a time.
     bool Watch(::Window window, long extraEvents = 0);
     const WindowState& watched() const noexcept { return state_; }
+    // Whether the watched window was exposed since the last call.
+    bool TakeExposure() noexcept { return std::exchange(state_.exposed, false); }
     ::Window watchedWindow() const noexcept { return watched_; }
 
     // Reads every event that has arrived without waiting, updates the watched window's state

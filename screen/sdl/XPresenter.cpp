@@ -232,18 +232,30 @@ XPresenter::Image XPresenter::Acquire(std::int32_t width, std::int32_t height) {
 }
 
 void XPresenter::Present() {
+    const Rect whole{0, 0, width_, height_};
+    Present({&whole, 1});
+}
+
+void XPresenter::Present(std::span<const Rect> parts) {
     if (acquired_ < 0) {
         return;
     }
     Slot& slot = *slots_[acquired_];
     ::Display* display = x_.display();
-    const auto w = static_cast<unsigned>(width_);
-    const auto h = static_cast<unsigned>(height_);
-    if (slot.attached) {
-        XShmPutImage(display, window_, gc_, slot.image, 0, 0, 0, 0, w, h, True);
-        slot.reading = true;
-    } else {
-        XPutImage(display, window_, gc_, slot.image, 0, 0, 0, 0, w, h);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Rect& part = parts[i];
+        const auto w = static_cast<unsigned>(part.right - part.left);
+        const auto h = static_cast<unsigned>(part.bottom - part.top);
+        if (slot.attached) {
+            // The server reads the parts in order, so only the last one's completion counts.
+            const bool last = i + 1 == parts.size();
+            XShmPutImage(display, window_, gc_, slot.image, part.left, part.top, part.left,
+                         part.top, w, h, last ? True : False);
+            slot.reading = last;
+        } else {
+            XPutImage(display, window_, gc_, slot.image, part.left, part.top, part.left, part.top,
+                      w, h);
+        }
     }
     XFlush(display);
     next_ = (acquired_ + 1) % slots();

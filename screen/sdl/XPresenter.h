@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include <X11/Xlib.h>
 
+#include "screen/platform.h"
 #include "screen/sdl/XConnection.h"
 
 namespace screen::sdl {
@@ -37,6 +39,8 @@ public:
     Image Acquire(std::int32_t width, std::int32_t height);
     // Sends the image last acquired to the window and moves on to the other one.
     void Present();
+    // Sends only parts of it, the window showing what the rest holds already.
+    void Present(std::span<const Rect> parts);
 
     bool shared() const noexcept { return shared_; }
     int slots() const noexcept { return shared_ ? 2 : 1; }

@@ -56,6 +56,8 @@ struct Rgb {
     int r = 0;
     int g = 0;
     int b = 0;
+
+    bool operator==(const Rgb&) const = default;
 };
 
 // What was drawn: the bounding box of the pixels that are not black, and their colours.
@@ -344,6 +346,71 @@ TEST_F(SdlLayerTest, AFlipShowsTheBackBufferOnTheScreen) {
     Clear();
     primary->Flip(*back, screen::DDFLIP_WAIT);
     EXPECT_EQ(ScreenInk().pixels, 0);
+}
+
+// After the first frame only what a frame or the one before it drew is sent to the window. A
+// frame that is the first one moved by (dx, dy) must show exactly that, with nothing left of
+// the one before, however the two overlap.
+TEST_F(SdlLayerTest, EveryFlipShowsItsWholeFrameThoughOnlyWhatChangedIsSent) {
+    TakeDisplay();
+    const auto draw = [&](int dx, int dy) {
+        Clear();
+        for (int i = 0; i < 12; ++i) {
+            back->SetForeColor((255 - 15 * i) * 256);
+            back->DrawText(200 + 130 * i + dx, 150 + 55 * i + dy, u"abc", false);
+        }
+    };
+    draw(0, 0);
+    const Screenshot first = Shown();
+    ASSERT_GT(first.ink().pixels, 1000);
+    const auto movedBy = [&](int dx, int dy) {
+        Screenshot moved;
+        moved.pixels.assign(first.pixels.size(), Rgb{});
+        for (int y = std::max(dy, 0); y < std::min(kHeight, kHeight + dy); ++y) {
+            for (int x = std::max(dx, 0); x < std::min(kWidth, kWidth + dx); ++x) {
+                moved.pixels[std::size_t(y) * kWidth + x] = first.at(x - dx, y - dy);
+            }
+        }
+        return moved;
+    };
+    const struct {
+        int dx;
+        int dy;
+    } moves[] = {{40, 24}, {0, 0}, {3, 1}, {-150, 700}, {0, 0}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(::testing::Message() << "moved by " << move.dx << ", " << move.dy);
+        draw(move.dx, move.dy);
+        EXPECT_TRUE(Shown().pixels == movedBy(move.dx, move.dy).pixels);
+    }
+}
+
+// What another window covered comes back at the next flip, though the frame changed nothing
+// there and the window's own background leaves the other window's pixels behind.
+TEST_F(SdlLayerTest, WhatAnotherWindowCoveredIsShownAgainAtTheNextFlip) {
+    TakeDisplay();
+    back->SetForeColor(200 * 256);
+    back->DrawText(600, 400, u"abc", false);
+    const Screenshot shown = Shown();
+    back->DrawText(600, 400, u"abc", false);  // the other buffer, the same frame
+    ASSERT_TRUE(Shown().pixels == shown.pixels);
+
+    ::Display* x11 = XOpenDisplay(nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const ::Window cover =
+        XCreateWindow(x11, DefaultRootWindow(x11), 300, 200, 900, 500, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x11, cover);
+    XSync(x11, False);
+    ASSERT_EQ(Screen().at(1000, 650), (Rgb{255, 0, 0}));
+    XDestroyWindow(x11, cover);
+    XSync(x11, False);
+    XCloseDisplay(x11);
+
+    Clear();
+    back->DrawText(600, 400, u"abc", false);
+    EXPECT_TRUE(Shown().pixels == shown.pixels);
 }
 
 TEST_F(SdlLayerTest, FlipsWaitForTheRefresh) {
