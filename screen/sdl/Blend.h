@@ -19,6 +19,9 @@ struct PixelTarget {
     std::int32_t pitch = 0;  // bytes
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // Bits set in every pixel whatever is drawn: the alpha of a window that has one, which
+    // must say opaque.
+    std::uint32_t opaque = 0;
 };
 
 // Rounds each of the two 16-bit fields of value (each at most 255 * 255) divided by 255.

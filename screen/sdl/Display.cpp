@@ -127,7 +127,7 @@ XPresenter::Image Display::Compose() {
         composedBy_[image.slot] = back_;
     }
     buffer.Compose(image.slot, {reinterpret_cast<std::uint8_t*>(image.pixels), image.pitch,
-                                image.width, image.height});
+                                image.width, image.height, image.opaque});
     return image;
 }
 

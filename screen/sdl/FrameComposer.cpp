@@ -100,16 +100,16 @@ inline void BlendPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int
 
 // Streams count pixels (at most a chunk) to an image row without reading or caching it.
 inline void StreamPixels(std::uint32_t* dst, const __m128i (&pixels)[4], std::int32_t count,
-                         bool aligned) {
+                         bool aligned, __m128i opaque) {
     if (count == 16 && aligned) {
         for (int i = 0; i < 4; ++i) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst) + i, pixels[i]);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst) + i, _mm_or_si128(pixels[i], opaque));
         }
         return;
     }
     alignas(16) std::uint32_t values[16];
     for (int i = 0; i < 4; ++i) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(values) + i, pixels[i]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(values) + i, _mm_or_si128(pixels[i], opaque));
     }
     for (std::int32_t i = 0; i < count; ++i) {
         _mm_stream_si32(reinterpret_cast<int*>(dst + i), static_cast<int>(values[i]));
@@ -254,7 +254,7 @@ void FrameComposer::Prepare(Slot& slot, const PixelTarget& image) {
     const std::int32_t chunks = RowChunks(image.width);
     words_ = MaskWords(image.width);
     if (slot.known && slot.pixels == image.pixels && slot.pitch == image.pitch &&
-        slot.width == image.width && slot.height == image.height) {
+        slot.width == image.width && slot.height == image.height && slot.opaque == image.opaque) {
         return;
     }
     // Unknown content: every real chunk counts as drawn last time, so all of it is written.
@@ -262,6 +262,7 @@ void FrameComposer::Prepare(Slot& slot, const PixelTarget& image) {
     slot.pitch = image.pitch;
     slot.width = image.width;
     slot.height = image.height;
+    slot.opaque = image.opaque;
     slot.known = true;
     std::vector<Mask> row(std::size_t(words_), ~Mask{0});
     if (chunks % 64 != 0) {
@@ -483,6 +484,8 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
         reinterpret_cast<std::uintptr_t>(image.pixels) % 16 == 0 && image.pitch % 16 == 0;
     const __m128i shift = _mm_cvtsi32_si128(8 * std::max(channel, 0));
     const __m128i zero = _mm_setzero_si128();
+    const std::uint32_t opaque = image.opaque;
+    const __m128i opaques = _mm_set1_epi32(static_cast<int>(opaque));
     const std::int32_t lastWord = words_ - 1;
     std::int64_t chunksDrawn = 0;  // counted here: the stores below may alias stats_
     std::int64_t chunksWritten = 0;
@@ -541,13 +544,13 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
                         auto* out = reinterpret_cast<__m128i*>(line + x);
                         const __m128i low = _mm_unpacklo_epi8(g, zero);
                         const __m128i high = _mm_unpackhi_epi8(g, zero);
-                        _mm_stream_si128(out, _mm_sll_epi32(_mm_unpacklo_epi16(low, zero), shift));
-                        _mm_stream_si128(out + 1,
-                                         _mm_sll_epi32(_mm_unpackhi_epi16(low, zero), shift));
-                        _mm_stream_si128(out + 2,
-                                         _mm_sll_epi32(_mm_unpacklo_epi16(high, zero), shift));
-                        _mm_stream_si128(out + 3,
-                                         _mm_sll_epi32(_mm_unpackhi_epi16(high, zero), shift));
+                        const auto pixels = [&](__m128i lanes) {
+                            return _mm_or_si128(_mm_sll_epi32(lanes, shift), opaques);
+                        };
+                        _mm_stream_si128(out, pixels(_mm_unpacklo_epi16(low, zero)));
+                        _mm_stream_si128(out + 1, pixels(_mm_unpackhi_epi16(low, zero)));
+                        _mm_stream_si128(out + 2, pixels(_mm_unpacklo_epi16(high, zero)));
+                        _mm_stream_si128(out + 3, pixels(_mm_unpackhi_epi16(high, zero)));
                     }
                     for (; slow != 0; slow &= slow - 1) {
                         const std::int32_t x = base + std::countr_zero(slow) * kChunkPixels;
@@ -555,7 +558,8 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
                         for (std::int32_t i = 0; i < count; ++i) {
                             _mm_stream_si32(
                                 reinterpret_cast<int*>(line + x + i),
-                                static_cast<int>(std::uint32_t{from[x + i]} << (8 * channel)));
+                                static_cast<int>(std::uint32_t{from[x + i]} << (8 * channel) |
+                                                 opaque));
                         }
                         std::memset(from + x, 0, kChunkPixels);
                     }
@@ -570,7 +574,7 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
                             out[i] = _mm_loadu_si128(part);
                             _mm_storeu_si128(part, zero);
                         }
-                        StreamPixels(line + x, out, count, aligned);
+                        StreamPixels(line + x, out, count, aligned, opaques);
                     }
                 }
             }

@@ -45,9 +45,9 @@ public:
     void KeepAlive(std::shared_ptr<const void> owner);
 
     // Writes the recorded frame into a 32-bit image: every pixel of it ends up as blending the
-    // record in order over black would make it. The image must be the one used for slot the
-    // last time, unchanged since, or it is written whole. Throws std::out_of_range for a slot
-    // other than 0 to kSlots - 1.
+    // record in order over black would make it, with the image's opaque bits set. The image
+    // must be the one used for slot the last time, unchanged since, or it is written whole. Throws
+    // std::out_of_range for a slot other than 0 to kSlots - 1.
     void Compose(int slot, const PixelTarget& image);
     // The image of slot holds something unknown now (lost, replaced or drawn by others).
     void Forget(int slot);
@@ -96,6 +96,7 @@ private:
         std::int32_t pitch = 0;
         std::int32_t width = 0;
         std::int32_t height = 0;
+        std::uint32_t opaque = 0;
         bool known = false;
         std::vector<Mask> drawn;  // per row, the chunks that may differ from 0
     };

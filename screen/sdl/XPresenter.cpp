@@ -55,6 +55,11 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     redMask_ = visual_->red_mask;
     greenMask_ = visual_->green_mask;
     blueMask_ = visual_->blue_mask;
+    // Under a compositor a depth-32 window's pixels are blended by their alpha: left 0, the
+    // rain would be see-through.
+    if (depth_ == 32) {
+        opaque_ = ~static_cast<std::uint32_t>(redMask_ | greenMask_ | blueMask_);
+    }
     gc_ = XCreateGC(display, window, 0, nullptr);
     int major = 0;
     int minor = 0;
@@ -228,7 +233,8 @@ XPresenter::Image XPresenter::Acquire(std::int32_t width, std::int32_t height) {
             width_,
             height_,
             next_,
-            fresh};
+            fresh,
+            opaque_};
 }
 
 void XPresenter::Present() {

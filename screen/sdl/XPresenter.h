@@ -32,6 +32,8 @@ public:
         int slot = 0;
         // Made since the last call: its pixels hold anything.
         bool fresh = false;
+        // The bits of a pixel beyond its colour that must be set: a depth-32 window's alpha.
+        std::uint32_t opaque = 0;
     };
 
     // The image that the next frame goes into, at the given size, once the server has finished
@@ -71,6 +73,7 @@ private:
     unsigned long redMask_ = 0;
     unsigned long greenMask_ = 0;
     unsigned long blueMask_ = 0;
+    std::uint32_t opaque_ = 0;
 };
 
 }  // namespace screen::sdl

@@ -77,21 +77,23 @@ private:
 };
 
 // A presented image: rows `pitchPixels` apart, the spare pixels at each row's end and the
-// whole of it at first holding garbage, its start `misalign` pixels past a 64-byte boundary.
+// whole of it at first holding garbage, its start `misalign` pixels past a 64-byte boundary,
+// and `opaque` bits that every pixel must have set.
 class Image {
 public:
     Image(std::int32_t width, std::int32_t height, std::int32_t pitchPixels,
-          std::int32_t misalign = 0)
+          std::int32_t misalign = 0, std::uint32_t opaque = 0)
         : width_(width),
           height_(height),
           pitch_(pitchPixels),
+          opaque_(opaque),
           memory_(std::size_t(pitchPixels) * height + 32, kGarbage) {
         const auto address = reinterpret_cast<std::uintptr_t>(memory_.data());
         start_ = memory_.data() + (64 - address % 64) % 64 / 4 + misalign;
     }
 
     PixelTarget target() {
-        return {reinterpret_cast<std::uint8_t*>(start_), pitch_ * 4, width_, height_};
+        return {reinterpret_cast<std::uint8_t*>(start_), pitch_ * 4, width_, height_, opaque_};
     }
     void Scribble() { std::fill(memory_.begin(), memory_.end(), kGarbage); }
 
@@ -99,13 +101,13 @@ public:
     std::string Differences(const Model& model) const {
         for (std::int32_t y = 0; y < height_; ++y) {
             const std::uint32_t* line = start_ + std::ptrdiff_t(y) * pitch_;
-            if (std::memcmp(line, model.row(y), std::size_t(width_) * 4) == 0 &&
+            if (opaque_ == 0 && std::memcmp(line, model.row(y), std::size_t(width_) * 4) == 0 &&
                 std::all_of(line + width_, line + pitch_,
                             [](std::uint32_t p) { return p == kGarbage; })) {
                 continue;
             }
             for (std::int32_t x = 0; x < pitch_; ++x) {
-                const std::uint32_t want = x < width_ ? model.at(x, y) : kGarbage;
+                const std::uint32_t want = x < width_ ? model.at(x, y) | opaque_ : kGarbage;
                 if (line[x] != want) {
                     char text[96];
                     std::snprintf(text, sizeof text, "pixel %d,%d is %08x instead of %08x", x, y,
@@ -121,6 +123,7 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t pitch_;
+    std::uint32_t opaque_;
     std::vector<std::uint32_t> memory_;
     std::uint32_t* start_ = nullptr;
 };
@@ -253,6 +256,7 @@ struct StepCase {
     bool anyColour;  // else greens only, as the rain draws
     std::int32_t pitchPixels;
     std::int32_t misalign;
+    std::uint32_t opaque = 0;
 };
 
 class RandomSteps : public testing::TestWithParam<StepCase> {};
@@ -268,8 +272,8 @@ TEST_P(RandomSteps, EachComposedImageIsTheModelsFrame) {
     composer.SetFrameSize(kWidth, kHeight);
     Model model(kWidth, kHeight);
     std::deque<Image> images;
-    images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign);
-    images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign);
+    images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign, c.opaque);
+    images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign, c.opaque);
     Image* inSlot[2] = {&images[0], &images[1]};
 
     std::mt19937 random(12345);
@@ -350,22 +354,24 @@ TEST_P(RandomSteps, EachComposedImageIsTheModelsFrame) {
         }
         if (step == 120) {
             // A new image for a slot, and one whose pixels someone else changed.
-            inSlot[0] = &images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign);
+            inSlot[0] = &images.emplace_back(kWidth, kHeight, c.pitchPixels, c.misalign, c.opaque);
             inSlot[1]->Scribble();
             composer.Forget(1);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bands, RandomSteps,
-                         testing::Values(StepCase{"GreensBand16", 16, false, 208, 0},
-                                         StepCase{"GreensBand5SpareRowEnds", 5, false, 211, 1},
-                                         StepCase{"GreensBand1", 1, false, 203, 0},
-                                         StepCase{"AnyColourBand16", 16, true, 208, 0},
-                                         StepCase{"AnyColourBand7SpareRowEnds", 7, true, 211, 3}),
-                         [](const testing::TestParamInfo<StepCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Bands, RandomSteps,
+    testing::Values(StepCase{"GreensBand16", 16, false, 208, 0},
+                    StepCase{"GreensBand5SpareRowEnds", 5, false, 211, 1},
+                    StepCase{"GreensBand1", 1, false, 203, 0},
+                    StepCase{"AnyColourBand16", 16, true, 208, 0},
+                    StepCase{"AnyColourBand7SpareRowEnds", 7, true, 211, 3},
+                    // A window with alpha: every pixel must say opaque.
+                    StepCase{"GreensOpaqueAlpha", 16, false, 208, 0, 0xFF000000u},
+                    StepCase{"AnyColourOpaqueAlphaSpareRowEnds", 16, true, 211, 3, 0xFF000000u}),
+    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // A presenter with a single image: the chain's two buffers compose into it in turn, and each
 // takes over from the other what the image holds, so that only changed lines are written.
