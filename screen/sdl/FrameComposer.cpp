@@ -391,14 +391,16 @@ void FrameComposer::DrawGlyphPlane(const Op& op, std::int32_t bandTop, std::int3
     const std::ptrdiff_t pitch = op.pitch;
     const std::int32_t words = words_;
     const std::ptrdiff_t firstRow = op.top + row0 - bandTop;
-    std::uint8_t* dst = plane_.data() + firstRow * stride + kMargin + left;
+    // Offsets from the row's start are formed before pointers: a glyph cut at the left or the
+    // top starts before the band buffer.
+    std::uint8_t* line = plane_.data() + firstRow * stride + kMargin;
     Mask* mask = now_.data() + firstRow * words;
     const std::uint8_t* coverage = op.coverage + row0 * pitch;
     const Lanes k;
     const __m128i source = _mm_set1_epi16(static_cast<short>((op.pixel >> (8 * channel)) & 0xFFu));
     std::int64_t covered = 0;
     for (std::int32_t row = row0; row < row1;
-         ++row, dst += stride, mask += words, coverage += pitch) {
+         ++row, line += stride, mask += words, coverage += pitch) {
         const std::int32_t begin = std::max<std::int32_t>(spans[row].begin, clip0);
         const std::int32_t end = std::min<std::int32_t>(spans[row].end, clip1);
         if (begin >= end) {
@@ -408,7 +410,7 @@ void FrameComposer::DrawGlyphPlane(const Op& op, std::int32_t bandTop, std::int3
         // Whole vectors from a multiple of 16 within the padded row: what they take in besides
         // [begin, end) is coverage 0, or lies in the band row's spare bytes.
         const std::int32_t from = begin & ~(kVector - 1);
-        BlendPlane(dst + from, coverage + from, end - from, source, k);
+        BlendPlane(line + (left + from), coverage + from, end - from, source, k);
         SetChunks(mask, (left + begin) / kChunkPixels, (left + end - 1) / kChunkPixels + 1);
     }
     stats_.coveragePixels += covered;
@@ -424,8 +426,10 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
     const std::int32_t clip0 = -left;  // the columns within the image
     const std::int32_t clip1 = width - left;
     const RowSpan* const spans = op.spans;
-    std::int32_t* const hullBegin = hullBegin_.data() + (op.top - bandTop);
-    std::int32_t* const hullEnd = hullEnd_.data() + (op.top - bandTop);
+    // The band row of glyph row 0, which may lie above the band.
+    const std::ptrdiff_t topRow = op.top - bandTop;
+    std::int32_t* const hullBegin = hullBegin_.data();
+    std::int32_t* const hullEnd = hullEnd_.data();
     Mask* const now = now_.data();
     const std::int32_t words = words_;
     const std::ptrdiff_t stride = stride_;
@@ -436,7 +440,8 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
     for (std::int32_t row = row0; row < row1; ++row) {
         const std::int32_t begin = std::max<std::int32_t>(spans[row].begin, clip0);
         const std::int32_t end = std::min<std::int32_t>(spans[row].end, clip1);
-        if (begin < end && left + end > hullBegin[row] && left + begin < hullEnd[row]) {
+        if (begin < end && left + end > hullBegin[topRow + row] &&
+            left + begin < hullEnd[topRow + row]) {
             cover = false;
             break;
         }
@@ -451,17 +456,17 @@ void FrameComposer::DrawGlyph(const Op& op, std::int32_t bandTop, std::int32_t b
         }
         const std::ptrdiff_t bandRow = op.top + row - bandTop;
         covered += end - begin;
-        std::uint32_t* dst = pixels_.data() + bandRow * stride + left;
+        std::uint32_t* dst = pixels_.data() + bandRow * stride + (left + begin);
         if (cover) {
-            CoverRow(dst + begin, coverage + begin, end - begin, op.pixel);
+            CoverRow(dst, coverage + begin, end - begin, op.pixel);
         } else {
-            BlendRow(dst + begin, coverage + begin, end - begin, op.pixel);
+            BlendRow(dst, coverage + begin, end - begin, op.pixel);
         }
         const std::int32_t x0 = left + begin;
         const std::int32_t x1 = left + end;
         SetChunks(now + bandRow * words, x0 / kChunkPixels, (x1 - 1) / kChunkPixels + 1);
-        hullBegin[row] = std::min(hullBegin[row], x0);
-        hullEnd[row] = std::max(hullEnd[row], x1);
+        hullBegin[bandRow] = std::min(hullBegin[bandRow], x0);
+        hullEnd[bandRow] = std::max(hullEnd[bandRow], x1);
     }
     stats_.coveragePixels += covered;
 }
