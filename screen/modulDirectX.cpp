@@ -1,26 +1,11 @@
 #include "screen/modulDirectX.h"
 
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "screen/Reports.h"
+#include "screen/Rounding.h"
 
 namespace screen {
-
-namespace {
-
-// Whole numbers round halves to even, as every conversion of a fraction here does.
-std::int32_t RoundToInt32(float value) {
-    const double rounded = std::nearbyint(static_cast<double>(value));
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-          rounded <= std::numeric_limits<std::int32_t>::max())) {
-        throw std::overflow_error(reports::ScreenMeasureOverflow());
-    }
-    return static_cast<std::int32_t>(rounded);
-}
-
-}  // namespace
 
 std::int32_t modulDirectX::PixelsFromTwips(float twips, float twipsPerPixel) {
     const std::int32_t perPixel = RoundToInt32(twipsPerPixel);
