@@ -1,5 +1,6 @@
 #include "screen/modulDirectX.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "screen/Reports.h"
@@ -12,7 +13,12 @@ std::int32_t modulDirectX::PixelsFromTwips(float twips, float twipsPerPixel) {
     if (perPixel == 0) {
         throw std::domain_error(reports::ZeroTwipsPerPixel());
     }
-    return RoundToInt32(twips) / perPixel;
+    const std::int32_t whole = RoundToInt32(twips);
+    // The one quotient of two 32-bit numbers that does not fit 32 bits.
+    if (whole == std::numeric_limits<std::int32_t>::min() && perPixel == -1) {
+        throw std::overflow_error(reports::ScreenMeasureOverflow());
+    }
+    return whole / perPixel;
 }
 
 void modulDirectX::InitDisplay(WindowHandle hWnd, const Font& font) {

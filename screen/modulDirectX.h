@@ -30,7 +30,8 @@ public:
     void CloseDisplay(WindowHandle hWnd);
 
     // The display size in pixels that the screen metrics give: twips over twips per pixel,
-    // each rounded halves to even, divided dropping the remainder.
+    // each rounded halves to even, divided dropping the remainder. Throws std::domain_error for
+    // 0 twips per pixel and std::overflow_error when a number does not fit 32 bits.
     static std::int32_t PixelsFromTwips(float twips, float twipsPerPixel);
 
 private:

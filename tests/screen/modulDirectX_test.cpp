@@ -1,5 +1,8 @@
 #include "screen/modulDirectX.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,13 +73,44 @@ TEST(PixelsFromTwips, RoundsHalvesToEvenThenDropsTheRemainder) {
         float twips, perPixel;
         std::int32_t pixels;
     };
-    const Case cases[] = {{15360, 15, 1024},    {11520, 15, 768}, {14400, 7.5f, 1800},
-                          {14400, 12.5f, 1200}, {14401, 15, 960}, {28800, 15, 1920}};
+    const Case cases[] = {{15360, 15, 1024},
+                          {11520, 15, 768},
+                          {14400, 7.5f, 1800},
+                          {14400, 12.5f, 1200},
+                          {14401, 15, 960},
+                          {28800, 15, 1920},
+                          {-2147483648.0f, 1, std::numeric_limits<std::int32_t>::min()},
+                          {-2147483648.0f, 2, -1073741824},
+                          {2147483520.0f, -1, -2147483520}};
     for (const Case& c : cases) {
         EXPECT_EQ(modulDirectX::PixelsFromTwips(c.twips, c.perPixel), c.pixels)
             << c.twips << " / " << c.perPixel;
     }
-    EXPECT_THROW(modulDirectX::PixelsFromTwips(14400, 0.4f), std::domain_error);
+}
+
+TEST(PixelsFromTwips, RefusesWhatHasNoPixelsOrNo32BitResult) {
+    struct Case {
+        float twips, perPixel;
+        bool overflow;  // std::overflow_error; std::domain_error otherwise
+    };
+    const Case cases[] = {
+        {14400, 0.4f, false},           // 0 twips a pixel after rounding
+        {3e9f, 15, true},               // twips past 32 bits
+        {14400, -3e9f, true},           // twips a pixel past 32 bits
+        {2147483648.0f, 1, true},       // one past the largest, after rounding
+        {-2147483648.0f, -1, true},     // the quotient is one past the largest
+        {-2147483648.0f, -1.4f, true},  // the same once the divisor is rounded
+        {std::numeric_limits<float>::quiet_NaN(), 15, true},
+    };
+    for (const Case& c : cases) {
+        if (c.overflow) {
+            EXPECT_THROW(modulDirectX::PixelsFromTwips(c.twips, c.perPixel), std::overflow_error)
+                << c.twips << " / " << c.perPixel;
+        } else {
+            EXPECT_THROW(modulDirectX::PixelsFromTwips(c.twips, c.perPixel), std::domain_error)
+                << c.twips << " / " << c.perPixel;
+        }
+    }
 }
 
 }  // namespace
