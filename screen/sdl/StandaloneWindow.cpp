@@ -168,7 +168,8 @@ void StandaloneWindow::ApplyPointer(bool visible) noexcept {
 }
 
 bool StandaloneWindow::Visible() noexcept {
-    return shown_ && x_.Drain().visible;
+    const XConnection::WindowState& state = x_.Drain();
+    return shown_ && state.visible && !state.gone;
 }
 
 void StandaloneWindow::Show() {
@@ -199,11 +200,12 @@ void StandaloneWindow::ReleaseKeyboard() noexcept {
 }
 
 void StandaloneWindow::DoEvents(WindowEvents& events) {
-    if (StopRequested()) {
+    // A window that another client destroyed is no request that could be refused: the program
+    // has nothing left to show, and must let the next start on this display take it.
+    if (StopRequested() || x_.Drain().gone) {
         EndProgram();
     }
     GrabKeyboard();
-    x_.Drain();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_KEYDOWN) {
@@ -239,6 +241,16 @@ void StandaloneWindow::TakeOffScreen() noexcept {
 
 void StandaloneWindow::GiveBack() noexcept {
     if (window_ == nullptr) {
+        return;
+    }
+    if (x_.watched().gone) {
+        // Every request that names the window would fail now, SDL's included. The server let go
+        // of the keyboard when the window stopped being viewable, and the hidden pointer was
+        // the window's own cursor: the ungrab only makes sure.
+        XUngrabKeyboard(sdlDisplay_, CurrentTime);
+        grabbed_ = false;
+        exclusive_ = false;
+        XSync(sdlDisplay_, False);
         return;
     }
     ReleaseKeyboard();

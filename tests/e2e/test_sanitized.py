@@ -43,14 +43,18 @@ class SanitizedTavrelTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "no window")
             time.sleep(0.1)
 
-    def test_the_rain_ends_at_a_key_or_a_close_request_with_no_report(self):
-        # A key ends the program with _Exit, past the leak check, so it checks what happens
-        # while the rain runs; a close request returns from main, where the leaks are looked for.
+    def test_the_rain_ends_at_a_key_a_close_request_or_its_window_destroyed_with_no_report(self):
+        # A key or a destroyed window ends the program with _Exit, past the leak check, so it
+        # checks what happens while the rain runs; a close request returns from main, where the
+        # leaks are looked for.
         def press_a_key():
             self.server.run("xdotool", "key", "space")
 
         def request_close():
             self.server.run(SEND_CLOSE_REQUEST, self.server.windows()[0])
+
+        def destroy_window():
+            self.server.run("xdotool", "windowclose", self.server.windows()[0])
 
         # A single row's one cell fades out for good after its first fall (half the time it is
         # never lit at all), so that run is only awaited to show its window.
@@ -60,7 +64,8 @@ class SanitizedTavrelTest(unittest.TestCase):
             ("1 x 1 cells", settings_text(20, 10, 1, 1), False),
         ]
         for name, settings, rains in grids:
-            for ending, end in (("key", press_a_key), ("close request", request_close)):
+            for ending, end in (("key", press_a_key), ("close request", request_close),
+                                ("destroyed window", destroy_window)):
                 with self.subTest(name, end=ending):
                     started = time.monotonic()
                     run = self.start(settings)

@@ -275,6 +275,46 @@ class TavrelTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(run.errors(), "")
 
+    def test_a_window_destroyed_by_another_client_ends_the_program_and_frees_the_display(self):
+        # On a server of its own: a run that outlived its window would hold the display's
+        # screen-saver selection and turn every later start on it away.
+        with XServer() as server:
+            first = Tavrel(server)
+            second = None
+            host = None
+            try:
+                first.wait_for_rain("before-destroy")
+                windows = server.windows()
+                self.assertEqual(len(windows), 1)
+                # xdotool destroys the window outright instead of asking it to close.
+                server.run("xdotool", "windowclose", windows[0])
+                try:
+                    status, seconds = timed_wait(first)
+                except subprocess.TimeoutExpired:
+                    self.fail("the program outlived its window")
+                self.assertEqual(status, 0)
+                self.assertLess(seconds, 2.0)
+                self.assertEqual(first.errors(), "")
+                host = Host(server)
+                self.assertEqual(host.command("grab"), "grab 0", "the keyboard is still held")
+                host.close()
+                host = None
+
+                second = Tavrel(server)
+                second.wait_for_rain("after-destroy")
+                self.assertEqual(len(server.windows()), 1)
+                server.run("xdotool", "key", "space")
+                self.assertEqual(second.wait(timeout=5)[0], 0)
+                self.assertEqual(second.errors(), "")
+            finally:
+                for run in (first, second):
+                    if run:
+                        run.close()
+                if host:
+                    host.process.kill()
+                    host.process.wait()
+                    host.process.stdout.close()
+
     def test_fade_bounds_the_wrong_way_round_still_rain(self):
         run = self.start(settings_text(5, 30, 50, 30))
         run.wait_for_rain("reversed-fades")
