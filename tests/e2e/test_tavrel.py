@@ -159,9 +159,9 @@ class Tavrel:
 class Host:
     """A stand-in for a screen-saver daemon: a window of its own, by default at (100, 50)."""
 
-    def __init__(self, server, width=725, height=407, left=100, top=50):
+    def __init__(self, server, width=725, height=407, left=100, top=50, *extra):
         self.process = subprocess.Popen(
-            [HOST_WINDOW, str(width), str(height), str(left), str(top)], env=server.env,
+            [HOST_WINDOW, str(width), str(height), str(left), str(top), *extra], env=server.env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.LEFT, self.TOP = left, top
         self.id = self.process.stdout.readline().strip()
@@ -371,6 +371,24 @@ class TavrelTest(unittest.TestCase):
         status, seconds = timed_wait(run)
         self.assertEqual(status, 0)
         self.assertLess(seconds, 2.0)
+        self.assertEqual(run.errors(), "")
+
+    def test_a_host_window_with_alpha_is_drawn_opaque(self):
+        host = self.host(725, 407, 100, 50, "argb")
+        if host.id == "no argb":
+            self.skipTest("the server offers no 32-bit visual")
+        run = self.start(arguments=["--window-id", host.id])
+        # A screenshot of the root cannot be taken across visuals: the host reads its window.
+        deadline = time.monotonic() + 15
+        while True:
+            self.assertIsNone(run.process.poll(), run.errors())
+            transparent, green, coloured = map(int, host.command("alpha").split()[1:])
+            if (green > 200 and coloured == 0) or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertGreater(green, 200, "no rain in the window")
+        self.assertEqual(coloured, 0, "the host's white left in the window")
+        self.assertEqual(transparent, 0)
         self.assertEqual(run.errors(), "")
 
     def test_the_daemons_variable_names_the_window_and_an_explicit_id_wins(self):
