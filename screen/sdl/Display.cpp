@@ -11,7 +11,8 @@
 namespace screen::sdl {
 
 std::int32_t TwipsPerPixelForDpi(float dpi) noexcept {
-    if (!(dpi > 0) || !std::isfinite(dpi)) {
+    // Below one dot an inch there is no screen, and the quotient would not fit.
+    if (!(dpi >= 1) || !std::isfinite(dpi)) {
         dpi = 96;
     }
     const auto twips = static_cast<std::int32_t>(std::nearbyint(1440.0F / dpi));

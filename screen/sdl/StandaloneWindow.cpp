@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include "screen/Reports.h"
+#include "screen/Rounding.h"
 #include "screen/sdl/ErrorCodes.h"
 #include "screen/sdl/StopSignals.h"
 
@@ -116,8 +117,8 @@ void StandaloneWindow::SetHeight(float height) {
 
 // Writing back the size that was read changes nothing, so it must not resize the window.
 void StandaloneWindow::Resize(float widthTwips, float heightTwips) {
-    const int w = static_cast<int>(std::nearbyint(widthTwips / Twips(1)));
-    const int h = static_cast<int>(std::nearbyint(heightTwips / Twips(1)));
+    const int w = RoundToInt32(widthTwips / Twips(1));
+    const int h = RoundToInt32(heightTwips / Twips(1));
     int oldW = 0;
     int oldH = 0;
     SDL_GetWindowSize(Checked(), &oldW, &oldH);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "XvfbServer.h"
 #include "ini/Windows1251.h"
+#include "screen/sdl/Display.h"
 
 // Xlib's macros (None, Bool and more) must come after GoogleTest's headers.
 #include <SDL_syswm.h>
@@ -197,11 +199,25 @@ TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
     EXPECT_EQ(form.Height(), 16200);
     form.SetWidth(form.Width());
     EXPECT_EQ(form.Width(), 28800);
+    EXPECT_THROW(form.SetWidth(3e10F * 15), std::overflow_error);
+    EXPECT_THROW(form.SetHeight(-3e10F * 15), std::overflow_error);
+    EXPECT_EQ(form.Width(), 28800);
 
     constexpr std::uint32_t kZOrderOnly =
         screen::SWP_NOSIZE | screen::SWP_NOMOVE | screen::SWP_NOACTIVATE;
     EXPECT_NE(platform.SetWindowPos(hwnd, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
     EXPECT_EQ(platform.SetWindowPos(hwnd + 1, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
+}
+
+TEST(TwipsPerPixelForDpi, IsWholeAndFallsBackTo96WhereTheDpiMeansNothing) {
+    const struct {
+        float dpi;
+        std::int32_t twips;
+    } cases[] = {{96, 15}, {144, 10}, {1440, 1},    {5000, 1},           {1, 1440},      {0.5F, 15},
+                 {0, 15},  {-3, 15},  {1e-40F, 15}, {std::nanf(""), 15}, {HUGE_VALF, 15}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(screen::sdl::TwipsPerPixelForDpi(c.dpi), c.twips) << c.dpi;
+    }
 }
 
 TEST_F(SdlLayerTest, HoldingTheDisplayCoversTheScreenAndHidesThePointerUntilGivenBack) {
