@@ -344,8 +344,9 @@ std::string EncodeFileText(std::u16string_view text, Encoding encoding) {
     }
     bytes.reserve(text.size() + text.size() / 2 + kByteOrderMark.size());
     // A text that itself begins with U+FEFF would lose it on the next read, which takes a leading
-    // mark for the encoding's; a mark of its own before it keeps it.
-    if (encoding == Encoding::kUtf8WithMark || text.starts_with(u'\uFEFF')) {
+    // mark for the encoding's; a mark of its own before it keeps it. An empty document stays an
+    // empty file.
+    if ((encoding == Encoding::kUtf8WithMark && !text.empty()) || text.starts_with(u'\uFEFF')) {
         bytes += kByteOrderMark;
     }
     AppendUtf8(bytes, text);

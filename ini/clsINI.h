@@ -20,11 +20,12 @@
 //
 // A file that is valid UTF-8 and holds a byte of 0x80 or above is read as UTF-8 (a byte-order
 // mark at its start is dropped); every other file is read as Windows-1251, byte for byte. A save
-// writes the encoding that the last load read, the mark included, and Windows-1251 when the load
-// read no file; in Windows-1251 a character that the code page lacks is written as "?". A path
-// stands for the bytes the system names the file with, as ini/PathBytes.h tells: its UTF-8 form,
-// with any bytes that are not UTF-8 escaped as U+DC80 to U+DCFF; a path that stands for no bytes
-// (U+0000 in it, or another lone surrogate) names no file.
+// writes the encoding that the last load read, the mark included (an empty document is an empty
+// file all the same), and Windows-1251 when the load read no file; in Windows-1251 a character
+// that the code page lacks is written as "?". A path stands for the bytes the system names the
+// file with, as ini/PathBytes.h tells: its UTF-8 form, with any bytes that are not UTF-8 escaped
+// as U+DC80 to U+DCFF; a path that stands for no bytes (U+0000 in it, or another lone surrogate)
+// names no file.
 //
 // Until the first load there is no document: the operations that need one throw
 // std::out_of_range, except the load, the save and the two deletions, which never throw.

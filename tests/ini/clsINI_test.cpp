@@ -424,6 +424,8 @@ TEST_F(IniTest, ByteOrderMarkIsNotPartOfTheFirstLineAndIsWrittenAgain) {
     ASSERT_TRUE(Load("\xEF\xBB\xBF[A]\nk=ä"));
     EXPECT_EQ(Dump(ini_), "[] [A] k=ä");
     EXPECT_EQ(Saved(), "\xEF\xBB\xBF[A]\r\nk = ä");
+    ASSERT_TRUE(Load("\xEF\xBB\xBF"));
+    EXPECT_EQ(Saved(), "");
 }
 
 TEST_F(IniTest, OtherFilesAreWindows1251ByteForByte) {
