@@ -18,16 +18,6 @@ namespace screen::sdl {
 
 namespace {
 
-std::int32_t QueryTwipsPerPixel() noexcept {
-    float diagonal = 0;
-    float horizontal = 0;
-    float vertical = 0;
-    if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) != 0) {
-        return TwipsPerPixelForDpi(96);
-    }
-    return TwipsPerPixelForDpi(horizontal);
-}
-
 void EndQuietly() {
     std::_Exit(0);
 }
@@ -71,7 +61,10 @@ SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
     // a standalone run says what happened.
     XConnection::OnConnectionLost(hosted_ ? &EndQuietly : &ReportLostServer);
     x_ = std::make_unique<XConnection>();
-    std::int32_t twipsPerPixel = TwipsPerPixelForDpi(96);
+    // The logical DPI of a desktop at its usual scale, in both modes. The rain's font is as many
+    // points as its cells have pixels, so any other DPI would change the glyphs' size against
+    // their cells, and SDL's DPI is the panel's physical one, which differs from screen to screen.
+    const std::int32_t twipsPerPixel = TwipsPerPixelForDpi(96);
     if (hosted_) {
         window_ = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);
     } else {
@@ -79,7 +72,6 @@ SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
             throw AlreadyShowing();
         }
         video_ = std::make_unique<Video>();
-        twipsPerPixel = QueryTwipsPerPixel();
         window_ = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
     }
     display_ = std::make_shared<Display>(*x_, *window_, options.paceFlips, twipsPerPixel);

@@ -50,9 +50,9 @@ public:
     bool hosted() const noexcept { return hosted_; }
 
     std::shared_ptr<DirectX> CreateDirectX() override;
-    // The screen's size in twips at the logical DPI (96 where none is known), with whole
-    // twips per pixel so that the metrics give back the size in pixels exactly. The screen is
-    // the bounding box of every monitor, or the host window.
+    // The screen's size in twips at the logical DPI of 96, with whole twips per pixel so that
+    // the metrics give back the size in pixels exactly. The screen is the bounding box of every
+    // monitor, or the host window.
     ScreenMetrics Screen() override;
     // The window must be MainWindow(). HWND_TOPMOST keeps it above other windows and HWND_TOP
     // raises it; HWND_BOTTOM is refused, and so is every change to a host window.
