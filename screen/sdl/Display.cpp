@@ -1,6 +1,5 @@
 #include "screen/sdl/Display.h"
 
-#include <cmath>
 #include <string>
 
 #include "ini/Windows1251.h"
@@ -9,15 +8,6 @@
 #include "screen/sdl/StopSignals.h"
 
 namespace screen::sdl {
-
-std::int32_t TwipsPerPixelForDpi(float dpi) noexcept {
-    // Below one dot an inch there is no screen, and the quotient would not fit.
-    if (!(dpi >= 1) || !std::isfinite(dpi)) {
-        dpi = 96;
-    }
-    const auto twips = static_cast<std::int32_t>(std::nearbyint(1440.0F / dpi));
-    return twips > 0 ? twips : 1;
-}
 
 Display::Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int32_t twipsPerPixel)
     : x_(x),
@@ -159,10 +149,10 @@ void Display::Present(bool wait) {
         WaitUntil(pacer_.NextTick());
     }
     if (seen) {
+        // A window that was covered, unmapped or blanked is exposed when it shows again, and
+        // whatever the exposure left in it is unknown.
         x_.Drain();
-        // Whatever happened while the window was out of sight, or exposed it since, may have
-        // left anything in it.
-        if (x_.TakeExposure() || !seen_) {
+        if (x_.TakeExposure()) {
             damage_.Forget();
         }
         if (damage_.Parts(buffers_[back_], image.width, image.height, parts_)) {
@@ -171,7 +161,6 @@ void Display::Present(bool wait) {
             presenter_->Present();
         }
     }
-    seen_ = seen;
     back_ = 1 - back_;
 }
 

@@ -77,7 +77,6 @@ private:
     std::unique_ptr<XPresenter> presenter_;
     WindowDamage damage_;
     std::vector<Rect> parts_;
-    bool seen_ = false;  // at the last flip
     // The chain's two buffers: after a flip the back buffer holds what it held before the
     // last one, whether the presenter has two images to show them in or only one.
     FrameComposer buffers_[2];
@@ -88,8 +87,8 @@ private:
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);
 
-// Twips per pixel for a DPI, whole so that the screen metrics give back the pixel size exactly;
-// 96 DPI, the logical DPI where none is known, gives 15.
-std::int32_t TwipsPerPixelForDpi(float dpi) noexcept;
+// Twips per pixel at the layer's logical DPI of 96: whole, so that the screen metrics give back
+// the pixel size exactly.
+inline constexpr std::int32_t kTwipsPerPixel = 1440 / 96;
 
 }  // namespace screen::sdl

@@ -15,14 +15,15 @@ namespace screen::sdl {
 
 class WindowDamage {
 public:
-    // What the window shows is unknown (exposed, resized, unseen for a while): the next frame
-    // goes whole.
+    // What the window shows is unknown (an exposure left anything in it): the next frame goes
+    // whole.
     void Forget() noexcept { known_ = false; }
 
     // Takes the frame that composed last wrote, into an image of width x height, as the one the
     // window shows from now on. Returns true with the parts of the window it changes in parts
-    // (none when it changes nothing), or false when it must go whole: what the window showed
-    // was unknown, or one put of everything costs the server less than the parts would.
+    // (none when it changes nothing), or false with parts empty when it must go whole: what the
+    // window showed was unknown, or one put of everything costs the server less than the parts
+    // would.
     bool Parts(const FrameComposer& composed, std::int32_t width, std::int32_t height,
                std::vector<Rect>& parts);
 

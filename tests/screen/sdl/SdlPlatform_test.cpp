@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -16,7 +15,6 @@
 
 #include "XvfbServer.h"
 #include "ini/Windows1251.h"
-#include "screen/sdl/Display.h"
 
 // Xlib's macros (None, Bool and more) must come after GoogleTest's headers.
 #include <SDL_syswm.h>
@@ -207,17 +205,6 @@ TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
         screen::SWP_NOSIZE | screen::SWP_NOMOVE | screen::SWP_NOACTIVATE;
     EXPECT_NE(platform.SetWindowPos(hwnd, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
     EXPECT_EQ(platform.SetWindowPos(hwnd + 1, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
-}
-
-TEST(TwipsPerPixelForDpi, IsWholeAndFallsBackTo96WhereTheDpiMeansNothing) {
-    const struct {
-        float dpi;
-        std::int32_t twips;
-    } cases[] = {{96, 15}, {144, 10}, {1440, 1},    {5000, 1},           {1, 1440},      {0.5F, 15},
-                 {0, 15},  {-3, 15},  {1e-40F, 15}, {std::nanf(""), 15}, {HUGE_VALF, 15}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(screen::sdl::TwipsPerPixelForDpi(c.dpi), c.twips) << c.dpi;
-    }
 }
 
 TEST_F(SdlLayerTest, HoldingTheDisplayCoversTheScreenAndHidesThePointerUntilGivenBack) {

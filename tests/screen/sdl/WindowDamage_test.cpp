@@ -41,7 +41,7 @@ protected:
         if (!inParts) {
             window = image;
         }
-        for (const Rect& part : inParts ? parts : std::vector<Rect>{}) {
+        for (const Rect& part : parts) {
             EXPECT_TRUE(part.left >= 0 && part.top >= 0 && part.right <= kWidth &&
                         part.bottom <= kHeight && part.left < part.right && part.top < part.bottom);
             for (std::int32_t y = part.top; y < part.bottom; ++y) {
