@@ -58,23 +58,6 @@ std::int16_t Count(const std::u16string& text) {
     return static_cast<std::int16_t>(std::stoi(std::string(text.begin(), text.end())));
 }
 
-// A saved file is not read back as its document when a parameter's line reads as a header:
-// a name that begins with "[" and a value that ends with "]" are written as "[name = value]".
-bool HasParameterThatReadsAsHeader(const clsINI& ini) {
-    const std::int16_t sections = Count(ini.РазделНазвание(0));
-    for (std::int16_t position = 0; position <= sections; ++position) {
-        const std::u16string section = position == 0 ? u"" : ini.РазделНазвание(position);
-        const std::int16_t parameters = Count(ini.ПараметрНазвание(section, 0));
-        for (std::int16_t k = 1; k <= parameters; ++k) {
-            const std::u16string name = ini.ПараметрНазвание(section, k);
-            if (name.starts_with(u'[') && ini.ПараметрЗначение(section, name).ends_with(u']')) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // Removes what a save leaves out: the empty value lines at the head of an unnamed section without
 // parameters, and an empty value line that would be the file's last line.
 void DropLinesThatASaveLoses(clsINI& ini) {
@@ -114,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool encodingChanged =
         ini::DecodeFileText(input).encoding == ini::Encoding::kWindows1251 &&
         ini::DecodeFileText(folder.Bytes("saved.ini")).encoding != ini::Encoding::kWindows1251;
-    if (encodingChanged || HasParameterThatReadsAsHeader(first)) {
+    if (encodingChanged) {
         return 0;
     }
 

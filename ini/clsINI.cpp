@@ -347,7 +347,13 @@ struct clsINI::Document {
                 AppendLine(text, {u"[", section.name.view(), u"]"});
             }
             for (const Parameter& parameter : section.parameters) {
-                AppendLine(text, {parameter.name.view(), u" = ", parameter.value.view()});
+                // "[name = value]" would read back as a header and take the lines after it into
+                // a section of that name; a space before it, which the load trims off the name,
+                // keeps it a parameter.
+                const bool readsAsHeader = parameter.name.view().starts_with(u'[') &&
+                                           parameter.value.view().ends_with(u']');
+                AppendLine(text, {readsAsHeader ? u" " : u"", parameter.name.view(), u" = ",
+                                  parameter.value.view()});
             }
             for (const Text& value : section.values) {
                 AppendLine(text, {value.view()});

@@ -78,7 +78,8 @@ public:
     //
     // Each section is written as its header (none for the unnamed one), then its parameters as
     // "name = value", then its value lines; lines are joined by CR LF with none after the last,
-    // and empty lines before the first written line are left out.
+    // and empty lines before the first written line are left out. A parameter whose line would
+    // read back as a header ("[" starting its name, "]" ending its value) gets a space before it.
     bool СохранитьФайл(std::u16string_view ДругойПуть = u"") noexcept;
 
     // Returns the path given to the last load, unchanged, or the empty text before any load.

@@ -246,6 +246,26 @@ TEST_F(IniTest, ParameterWithEmptyNameKeepsItsValue) {
     EXPECT_EQ(Saved(), " = x\r\n[A]");
 }
 
+// A parameter named "[..." with a value "...]" is saved so that it is not read back as a header,
+// which would move the lines after it into a section of that name.
+TEST_F(IniTest, ParametersThatLookLikeHeadersReadBackAsParameters) {
+    const struct {
+        std::string file, saved;
+    } cases[] = {
+        {" [k=v]\r\nafter=1", " [k = v]\r\nafter = 1"},
+        {"[S]\r\n[k = v] \r\nafter=1", "[S]\r\n [k = v]\r\nafter = 1"},
+        {" [=]", " [ = ]"},
+        {"[k=v", "[k = v"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Load(c.file)) << c.file;
+        const std::string dump = Dump(ini_);
+        EXPECT_EQ(Saved(), c.saved) << c.file;
+        ASSERT_TRUE(ini_.ЗагрузитьФайл(Path(folder_ / "saved.ini")));
+        EXPECT_EQ(Dump(ini_), dump) << c.file;
+    }
+}
+
 TEST_F(IniTest, RepeatedNamesTakeTheLastValueInLongSections) {
     // Enough parameters that duplicates are found through the load's name index.
     std::string file = "[S]\r\n";
