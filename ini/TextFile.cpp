@@ -201,18 +201,31 @@ enum class Replacement { kDone, kFailed, kRefused };
 // there is none.
 Replacement ReplaceThroughNewFile(const std::string& folder, const std::string& target,
                                   const struct stat* former, std::string_view bytes) {
-    TemporaryFile temporary(folder, 0666);
+    // A rename would replace the file under one of its names only, and the others would keep
+    // the former text.
+    if (former != nullptr && former->st_nlink > 1) {
+        return Replacement::kRefused;
+    }
+    // Until it has the former file's permissions the new file is the saver's alone: one that
+    // others may not read must not be opened by them in between.
+    TemporaryFile temporary(folder, former != nullptr ? 0600 : 0666);
     FileDescriptor& file = temporary.descriptor();
     if (!file.valid()) {
         return InPlaceMayWork(temporary.error()) ? Replacement::kRefused : Replacement::kFailed;
     }
     if (former != nullptr) {
         // The new file takes the place of the old one, so it keeps the old one's owner and group,
-        // or root saving a user's file would take it over. Only root may give a file away, and a
-        // user namespace cannot name every id (EINVAL); the save does not depend on it, so a
-        // refusal is let pass. The owner goes first, as its change clears the set-id bits.
-        if (::fchown(file.get(), former->st_uid, former->st_gid) != 0) {
-            // the new file stays the saver's
+        // or a save by root or by a member of the file's group would take it over. Only root may
+        // give a file away, and a user namespace cannot name every id; where they cannot be
+        // given, writing in place keeps them. The owner goes first, as its change clears the
+        // set-id bits.
+        struct stat created;
+        if (::fstat(file.get(), &created) != 0) {
+            return Replacement::kFailed;
+        }
+        if ((created.st_uid != former->st_uid || created.st_gid != former->st_gid) &&
+            ::fchown(file.get(), former->st_uid, former->st_gid) != 0) {
+            return Replacement::kRefused;
         }
         if (::fchmod(file.get(), former->st_mode & 07777) != 0) {
             return Replacement::kFailed;

@@ -17,8 +17,10 @@ struct DecodedText {
 };
 
 // The most bytes a load reads. A file too large for memory would have the process killed rather
-// than the load fail, so a larger one is refused; this bounds memory, not the format.
-inline constexpr std::size_t kLargestFileBytes = std::size_t{256} * 1024 * 1024;
+// than the load fail, so a larger one is refused; this bounds memory, not the format. A document
+// of short lines takes up to about 20 times its file's size, so the bound is far above any
+// settings file and far below the memory of any machine.
+inline constexpr std::size_t kLargestFileBytes = std::size_t{16} * 1024 * 1024;
 
 // Returns the whole content of the regular file (links followed), or nothing when it cannot be
 // opened or read, is not a regular file (a FIFO, a device, a folder) or holds more than limit
@@ -37,12 +39,13 @@ DecodedText DecodeFileText(std::string_view bytes);
 std::string EncodeFileText(std::u16string_view text, Encoding encoding);
 
 // Puts the bytes into the file at path through a new file in the same folder that is flushed and
-// then renamed over it, with the former file's permissions and, where the process may give them,
-// its owner and group; returns false, leaving any former file whole and no new file behind, when
-// the former file is not one the caller may write (effective ids) or any step fails. Where the
-// folder forbids the new file or the rename (a folder the caller may not write, a sticky folder,
-// a file mounted over another), an existing file is written over in place instead, with the same
-// result; a write that fails there returns false too but may leave the file cut.
+// then renamed over it, with the former file's permissions, owner and group; returns false,
+// leaving any former file whole and no new file behind, when the former file is not one the
+// caller may write (effective ids) or any step fails. Where that way is closed (a folder the
+// caller may not write, a sticky folder, a file mounted over another, a file of several hard
+// links, an owner or group the caller may not give), an existing file is written over in place
+// instead, with the same result; a write that fails there returns false too but may leave the
+// file cut.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace ini

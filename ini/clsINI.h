@@ -57,7 +57,7 @@ public:
     // Replaces the whole document with the file's and remembers the path even when the file
     // cannot be read; returns true when every line was filed, false when the file cannot be
     // opened or read, is not a regular file (a FIFO or a device, links followed) or holds more
-    // than 256 MiB (the document is then empty), or when a list would pass 32767 entries (the
+    // than 16 MiB (the document is then empty), or when a list would pass 32767 entries (the
     // lines before that one stay). That bound is one of memory, not of the format.
     // Never waits for another program and never throws.
     bool ЗагрузитьФайл(std::u16string_view ПутьКФайлу) noexcept;
@@ -70,11 +70,12 @@ public:
     // file only once the whole text is on disk; returns false, leaving any former file whole, when
     // nothing was ever loaded, the target path is empty or the file cannot be written (a file
     // that exists counts as writable only when the process's effective ids may write it, whatever
-    // its folder allows). The new file keeps the former one's permissions and, where the process
-    // may give them, its owner and group. Where the folder lets no new file take the former one's
-    // place (a folder the process may not write, a sticky folder, a file mounted over another),
-    // the file is written over in place instead, with the same result, except that a save that
-    // fails there may leave the file cut. The remembered path stays. Never throws.
+    // its folder allows). The new file keeps the former one's permissions, owner and group. Where
+    // no new file can take the former one's place with all of them (a folder the process may not
+    // write, a sticky folder, a file mounted over another, a file of several hard links, an owner
+    // or group the process may not give), the file is written over in place instead, with the
+    // same result, except that a save that fails there may leave the file cut. The remembered
+    // path stays. Never throws.
     //
     // Each section is written as its header (none for the unnamed one), then its parameters as
     // "name = value", then its value lines; lines are joined by CR LF with none after the last,

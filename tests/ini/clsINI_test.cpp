@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ini/PathBytes.h"
@@ -324,7 +327,7 @@ TEST_F(IniTest, FilesThatAreNotRegularOrTooLargeLoadAnEmptyDocument) {
     {
         const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
-        const bool sized = ::ftruncate(fd, (off_t{256} << 20) + 1) == 0;  // sparse: no disk used
+        const bool sized = ::ftruncate(fd, (off_t{16} << 20) + 1) == 0;  // sparse: no disk used
         ::close(fd);
         ASSERT_TRUE(sized);
     }
@@ -548,6 +551,63 @@ TEST_F(IniTest, ReplacedFileKeepsItsOwnerPermissionsAndLinks) {
     EXPECT_EQ(status.st_gid, group);
 }
 
+// Every name of a file with hard links shows the saved text: a rename would replace only one.
+TEST_F(IniTest, SaveReachesEveryHardLinkOfTheFile) {
+    ASSERT_TRUE(Load("k=1"));
+    const auto other = folder_ / "other name.ini";
+    std::filesystem::create_hard_link(file_, other);
+    ini_.ПараметрЗначение(u"", u"k", u"2");
+    ASSERT_TRUE(ini_.СохранитьФайл());
+    EXPECT_EQ(ReadBytes(file_), "k = 2");
+    EXPECT_EQ(ReadBytes(other), "k = 2");
+    EXPECT_EQ(std::filesystem::hard_link_count(file_), 2u);
+}
+
+// A file that only its owner may read never stands readable by others while it is saved: a
+// reader who opened the new file then would keep reading whatever is written into it. The new
+// files are watched as they appear; a loose watch may miss the moment, never invent it.
+TEST_F(IniTest, SaveOfAPrivateFileNeverShowsItToOthers) {
+    ASSERT_TRUE(Load("password=1"));
+    ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder_.path().c_str(), IN_CREATE), 0);
+    std::atomic<bool> saving{true};
+    std::atomic<int> seen{0};
+    std::atomic<int> exposed{0};
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[4096];
+        while (saving) {
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                struct stat status {};
+                if (event->len > 0 &&
+                    ::stat((folder_.path() / event->name).c_str(), &status) == 0) {
+                    ++seen;
+                    if ((status.st_mode & 077) != 0) {
+                        ++exposed;
+                    }
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ini_.ПараметрЗначение(u"", u"password",
+                              std::u16string(u"secret ") + char16_t(u'0' + i % 10));
+        ASSERT_TRUE(ini_.СохранитьФайл());
+    }
+    saving = false;
+    watcher.join();
+    ::close(watch);
+    std::printf("new files caught while they existed: %d of 300\n", seen.load());
+    EXPECT_EQ(exposed, 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(file_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 // A failed save reports false and leaves the folder exactly as it was: the former file whole and
 // no temporary file.
 TEST_F(IniTest, FailedSaveLeavesEverythingAsItWas) {
@@ -649,6 +709,8 @@ TEST_F(IniTest, SaveWritesTheFileInPlaceWhereItsFolderForbidsAReplacement) {
         {"a folder of another user", 0755, 0644, true},
         {"a folder made read-only", 0555, 0600, true},
         {"a sticky folder, the file of another user", 01777, 0666, false},
+        // The rename would work, but the new file could not be given the owner back.
+        {"the file of another user, written through the saver's group", 0777, 0664, false},
     };
     for (const auto& c : cases) {
         if (!root && ((c.folderMode & S_IWUSR) != 0 || !c.saverOwnsFile)) {
@@ -659,8 +721,9 @@ TEST_F(IniTest, SaveWritesTheFileInPlaceWhereItsFolderForbidsAReplacement) {
         const auto file = folder / "s.ini";
         ASSERT_TRUE(std::filesystem::create_directory(folder));
         WriteBytes(file, "k=former, longer than the new text");
-        if (root && c.saverOwnsFile) {
-            ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), c.saverOwnsFile ? nobody->pw_uid : 0, nobody->pw_gid),
+                      0);
         }
         struct stat before {};
         ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
