@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <SDL_syswm.h>
 
@@ -39,6 +40,9 @@ StandaloneWindow::StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel)
     sdlDisplay_ = info.info.x11.display;
     xWindow_ = info.info.x11.window;
     x_.Watch(xWindow_);
+    // SDL drops the press of a key it has no code for (launch, media and touchpad keys, the
+    // spare key codes that remote desktops type with); the X event itself still ends the rain.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 StandaloneWindow::~StandaloneWindow() {
@@ -207,9 +211,28 @@ void StandaloneWindow::DoEvents(WindowEvents& events) {
         EndProgram();
     }
     GrabKeyboard();
+    // SDL queues an X key press first as itself and then, when it knows the key, as its own
+    // key-down; a press that no key-down follows is a key without a code.
+    bool uncodedPress = false;
+    unsigned uncodedState = 0;
+    const auto pressUncoded = [&] {
+        if (std::exchange(uncodedPress, false)) {
+            events.KeyDown(SDLK_UNKNOWN, ((uncodedState & ShiftMask) != 0 ? 1 : 0) |
+                                             ((uncodedState & ControlMask) != 0 ? 2 : 0) |
+                                             ((uncodedState & Mod1Mask) != 0 ? 4 : 0));
+        }
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_KEYDOWN) {
+        if (event.type == SDL_SYSWMEVENT) {
+            pressUncoded();
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && x.type == KeyPress) {
+                uncodedPress = true;
+                uncodedState = x.xkey.state;
+            }
+        } else if (event.type == SDL_KEYDOWN) {
+            uncodedPress = false;
             // The key codes of Windows for letters; other keys keep SDL's code.
             const SDL_Keycode key = event.key.keysym.sym;
             const Uint16 mod = event.key.keysym.mod;
@@ -226,6 +249,7 @@ void StandaloneWindow::DoEvents(WindowEvents& events) {
             }
         }
     }
+    pressUncoded();
 }
 
 void StandaloneWindow::EndProgram() {

@@ -484,6 +484,19 @@ class TavrelTest(unittest.TestCase):
         self.assertEqual(run.wait(timeout=5)[0], 0)
         self.assertEqual(host.command("grab"), "grab 0")
 
+    def test_keys_without_a_code_of_sdls_end_the_rain_too(self):
+        # SDL knows no code for launch keys or for F35, which xdotool, like a remote desktop,
+        # types on a spare key code of the server.
+        for key in ("Shift_L", "XF86Explorer", "F35"):
+            with self.subTest(key=key):
+                run = self.start()
+                run.wait_for_rain(key)
+                self.server.run("xdotool", "key", key)
+                status, seconds = timed_wait(run)
+                self.assertEqual(status, 0)
+                self.assertLess(seconds, 2.0)
+                self.assert_windows_gone()
+
     def test_a_second_standalone_rain_on_the_display_ends_at_once(self):
         first = self.start()
         first.wait_for_rain("first")
