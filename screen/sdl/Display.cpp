@@ -123,7 +123,8 @@ XPresenter::Image Display::Compose() {
 }
 
 bool Display::Seen() {
-    return window_.Visible() && !blanking_.Blanked(FramePacer::Now());
+    const FramePacer::Nanoseconds now = FramePacer::Now();
+    return window_.Visible() && x_.Viewable(now) && !blanking_.Blanked(now);
 }
 
 void Display::WaitUntil(FramePacer::Nanoseconds deadline) {

@@ -74,6 +74,7 @@ int XConnection::Checked(const std::function<void()>& request) {
 bool XConnection::Watch(::Window window, long extraEvents) {
     watched_ = window;
     state_ = {};
+    nextViewablePoll_ = 0;
     XWindowAttributes attributes{};
     const int error = Checked([&] {
         XSelectInput(display_, window,
@@ -94,6 +95,9 @@ const XConnection::WindowState& XConnection::Drain() {
         XEvent event;
         XNextEvent(display_, &event);
         const bool ours = watched_ != 0 && event.xany.window == watched_;
+        if (ours) {
+            nextViewablePoll_ = 0;  // a window shown again says so at least by these events
+        }
         if (ours && event.type == ConfigureNotify) {
             state_.width = event.xconfigure.width;
             state_.height = event.xconfigure.height;
@@ -112,6 +116,19 @@ const XConnection::WindowState& XConnection::Drain() {
         }
     }
     return state_;
+}
+
+bool XConnection::Viewable(std::int64_t now) {
+    if (watched_ == 0 || state_.gone) {
+        return false;
+    }
+    if (now >= nextViewablePoll_) {
+        XWindowAttributes attributes{};
+        viewable_ = XGetWindowAttributes(display_, watched_, &attributes) != 0 &&
+                    attributes.map_state == IsViewable;
+        nextViewablePoll_ = now + kViewablePollInterval;
+    }
+    return viewable_;
 }
 
 void XConnection::WaitForInput(int otherFd, std::int64_t deadline) const noexcept {

@@ -44,6 +44,12 @@ public:
     const WindowState& watched() const noexcept { return state_; }
     // Whether the watched window was exposed since the last call.
     bool TakeExposure() noexcept { return std::exchange(state_.exposed, false); }
+    // Whether the watched window and every window it lies in are mapped. No event tells the
+    // window that a window it lies in was unmapped (a dialog that holds a preview is minimised),
+    // so this asks the server, at most once per kViewablePollInterval unless an event of the
+    // window's came in between; in between the last answer stands. now is on CLOCK_MONOTONIC.
+    bool Viewable(std::int64_t now);
+    static constexpr std::int64_t kViewablePollInterval = 250'000'000;
     ::Window watchedWindow() const noexcept { return watched_; }
 
     // Reads every event that has arrived without waiting, updates the watched window's state
@@ -74,6 +80,8 @@ private:
     ::Window watched_ = 0;
     ::Window selectionOwner_ = 0;
     WindowState state_;
+    bool viewable_ = true;
+    std::int64_t nextViewablePoll_ = 0;
     std::function<void(const XEvent&)> other_;
 };
 

@@ -1,10 +1,12 @@
 /* A stand-in for a screen-saver daemon: makes a window, prints its id, and then carries out
  * the commands it reads, one a line: "resize W H", "destroy", "grab" (try to grab the keyboard
  * and say how that went), "alpha" (how many of the window's pixels are not opaque, the
- * brightest of its pure greens, and how many are neither black nor green), "exit". Like the daemon
- * it selects key and button events on its window, which no other client may then select. Given
- * "argb" after its place, the window is 32 bits deep, with alpha, as under a compositor; without
- * such a visual it says "no argb" and ends. */
+ * brightest of its pure greens, and how many are neither black nor green), "unmap-parent" and
+ * "map-parent", "exit". Like the daemon it selects key and button events on its window, which no
+ * other client may then select. Given "argb" after its place, the window is 32 bits deep, with
+ * alpha, as under a compositor; without such a visual it says "no argb" and ends. Given "child",
+ * the window fills a parent window of its own, as a settings dialog's preview pane does, and
+ * the parent is what the two commands unmap and map. */
 #include <stdio.h>
 #include <string.h>
 
@@ -75,8 +77,17 @@ int main(int argc, char** argv) {
         attributes.border_pixel = 0;
         fields |= CWColormap | CWBorderPixel;
     }
-    Window window = XCreateWindow(display, DefaultRootWindow(display), left, top, width, height, 0,
-                                  depth, InputOutput, visual, fields, &attributes);
+    Window parent = DefaultRootWindow(display);
+    if (argc == 6 && strcmp(argv[5], "child") == 0) {
+        parent =
+            XCreateWindow(display, parent, left, top, width, height, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        XMapRaised(display, parent);
+        left = 0;
+        top = 0;
+    }
+    Window window = XCreateWindow(display, parent, left, top, width, height, 0, depth, InputOutput,
+                                  visual, fields, &attributes);
     XMapRaised(display, window);
     XSync(display, False);
     printf("0x%lx\n", (unsigned long)window);
@@ -103,6 +114,10 @@ int main(int argc, char** argv) {
             ReportAlpha(display, window);
             fflush(stdout);
             continue;
+        } else if (strncmp(line, "unmap-parent", 12) == 0) {
+            XUnmapWindow(display, parent);
+        } else if (strncmp(line, "map-parent", 10) == 0) {
+            XMapRaised(display, parent);
         } else if (strncmp(line, "exit", 4) == 0) {
             break;
         }

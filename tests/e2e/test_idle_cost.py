@@ -96,6 +96,17 @@ class IdleCostTest(unittest.TestCase):
             "unmapped", run, lambda: self.server.run("xdotool", "windowunmap", host.id),
             lambda: self.server.run("xdotool", "windowmap", host.id))
 
+    def test_a_host_window_inside_an_unmapped_window_stops_the_drawing_until_mapped_again(self):
+        # A settings dialog's preview pane when the dialog is minimised: no event reaches the
+        # pane itself.
+        host = Host(self.server, 1920, 1080, 0, 0, "child")
+        self.addCleanup(host.process.stdout.close)
+        self.addCleanup(host.close)
+        run = self.start(["--window-id", host.id])
+        self.assert_unseen_rain_costs_nothing(
+            "parent-unmapped", run, lambda: host.command("unmap-parent"),
+            lambda: host.command("map-parent"))
+
 
 if __name__ == "__main__":
     unittest.main()
