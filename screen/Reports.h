@@ -53,6 +53,10 @@ inline std::string ServerLost() {
 inline std::string WrongDepth(int bits) {
     return "The display runs at " + std::to_string(bits) + " bits a pixel; Tavrel needs 24 or 32.";
 }
+inline std::string ColoursThroughATable() {
+    return "The window to draw into shows its colours through a table of its own that does not "
+           "give them back as they are, and Tavrel cannot change it.";
+}
 inline std::string WindowGone() {
     return "The window that Tavrel was given to draw into does not exist.";
 }

@@ -1,5 +1,6 @@
 #include "screen/sdl/XPresenter.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -28,6 +29,36 @@ int Shift(unsigned long mask) {
     return mask == 0 ? 0 : std::countr_zero(mask);
 }
 
+// In a DirectColor window each channel's value picks an entry of the window's colormap, which
+// belongs to whoever made the window: the rain's colours show as they are only through a map
+// that gives every value back unchanged, such as the ramp SDL sets for a window of its own.
+bool MapsValuesToThemselves(XConnection& x, Colormap colormap, const Visual& visual) {
+    const unsigned long masks[] = {visual.red_mask, visual.green_mask, visual.blue_mask};
+    for (const unsigned long mask : masks) {
+        if (std::popcount(mask) != 8) {
+            return false;
+        }
+    }
+    std::array<XColor, 256> colours{};
+    for (unsigned value = 0; value < colours.size(); ++value) {
+        for (const unsigned long mask : masks) {
+            colours[value].pixel |= static_cast<unsigned long>(value) << Shift(mask);
+        }
+    }
+    if (colormap == None || x.Checked([&] {
+            XQueryColors(x.display(), colormap, colours.data(), colours.size());
+        }) != 0) {
+        return false;
+    }
+    for (unsigned value = 0; value < colours.size(); ++value) {
+        const XColor& colour = colours[value];
+        if (colour.red >> 8 != value || colour.green >> 8 != value || colour.blue >> 8 != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window) {
@@ -51,6 +82,10 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     if ((depth_ != 24 && depth_ != 32) || pixmapBits != 32 ||
         (visual_->c_class != TrueColor && visual_->c_class != DirectColor)) {
         throw DisplayError(kFailed, reports::WrongDepth(depth_));
+    }
+    if (visual_->c_class == DirectColor &&
+        !MapsValuesToThemselves(x_, attributes.colormap, *visual_)) {
+        throw DisplayError(kFailed, reports::ColoursThroughATable());
     }
     redMask_ = visual_->red_mask;
     greenMask_ = visual_->green_mask;

@@ -26,14 +26,15 @@ def settings_text(fade_max, fade_min, across, down):
 class XServer:
     """An Xvfb of its own, on the first free display number."""
 
-    def __init__(self, screen=f"{WIDTH}x{HEIGHT}x24"):
+    def __init__(self, screen=f"{WIDTH}x{HEIGHT}x24", options=()):
         self.screen = screen
+        self.options = options
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
-             "-nolisten", "tcp", "-noreset", "-br"],
+             "-nolisten", "tcp", "-noreset", "-br", *self.options],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -421,6 +422,22 @@ class TavrelTest(unittest.TestCase):
                     self.assertLess(seconds, 2.0)
                     self.assertEqual(run.errors(), "")
                     self.assert_windows_gone()
+
+    def test_a_window_whose_colours_go_through_a_table_is_refused_but_an_own_one_rains(self):
+        # On a DirectColor screen the root's colour table turned the rain's green into red and
+        # its black into yellow; SDL gives a window of its own a table that changes nothing.
+        with XServer(options=("-cc", "5")) as server:
+            hosted = Tavrel(server, arguments=["--root"])
+            self.addCleanup(hosted.close)
+            self.assertEqual(timed_wait(hosted)[0], 1)
+            self.assertIn("through a table of its own", hosted.errors())
+            self.assertEqual(len(hosted.errors().splitlines()), 1)
+            own = Tavrel(server)
+            self.addCleanup(own.close)
+            time.sleep(1.5)
+            self.assertIsNone(own.process.poll(), own.errors())
+            own.process.terminate()
+            self.assertEqual(own.wait(timeout=5)[0], 0)
 
     def test_the_root_window_is_drawn_on_and_cleared_at_the_end(self):
         run = self.start(arguments=["--root"])
