@@ -18,12 +18,13 @@
 
 namespace {
 
-void PrintLine(std::FILE* stream, std::string_view text) {
+// Returns whether the whole line reached the stream.
+bool PrintLine(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     if (!text.ends_with('\n')) {
         std::fputc('\n', stream);
     }
-    std::fflush(stream);
+    return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (line->help) {
-        PrintLine(stdout, reports::Usage());
-        return 0;
+        // A usage text that did not reach its reader (a full disk, a closed pipe) is no success.
+        return PrintLine(stdout, reports::Usage()) ? 0 : 1;
     }
 
     std::string report;

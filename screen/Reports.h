@@ -134,22 +134,32 @@ inline std::string ZeroTwipsPerPixel() {
 }
 
 // The command line.
+// What the user typed, with control characters as "?", so that a report stays one line.
+inline std::string Typed(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
 inline std::string UsageError(std::string_view what) {
     return "tavrel: " + std::string(what) + "; tavrel --help lists the options.";
 }
 inline std::string UnknownOption(std::string_view option) {
-    return UsageError("there is no option " + std::string(option));
+    return UsageError("there is no option " + Typed(option));
 }
 inline std::string MissingValue(std::string_view option) {
-    return UsageError(std::string(option) + " needs a value");
+    return UsageError(Typed(option) + " needs a value");
 }
 inline std::string NotASetting(std::string_view option, std::string_view value) {
-    return UsageError(std::string(option) + " takes a whole number from 0 to 255, not \"" +
-                      std::string(value) + "\"");
+    return UsageError(Typed(option) + " takes a whole number from 0 to 255, not \"" + Typed(value) +
+                      "\"");
 }
 inline std::string NotAWindowId(std::string_view where, std::string_view value) {
-    return UsageError(std::string(where) + " takes a window id in hex (0x...) or decimal, not \"" +
-                      std::string(value) + "\"");
+    return UsageError(Typed(where) + " takes a window id in hex (0x...) or decimal, not \"" +
+                      Typed(value) + "\"");
 }
 inline std::string_view Usage() {
     return "Usage: tavrel [option]...\n"

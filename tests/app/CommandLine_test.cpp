@@ -82,6 +82,11 @@ TEST(CommandLine, AnythingElseIsAOneLineUsageErrorThatNamesIt) {
         {{"--window-id", "12ab"}, nullptr, "--window-id"},
         {{"--window-id", "0"}, nullptr, "--window-id"},
         {{}, "window", "XSCREENSAVER_WINDOW"},
+        // What the user typed stays on the report's one line.
+        {{"--rows", "5\n6"}, nullptr, "\"5?6\""},
+        {{"--window-id", "1\r"}, nullptr, "\"1?\""},
+        {{"--a\nb"}, nullptr, "--a?b"},
+        {{}, "0x1\n", "\"0x1?\""},
     };
     for (const Case& test : cases) {
         std::string error;

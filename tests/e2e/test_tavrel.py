@@ -478,6 +478,9 @@ class TavrelTest(unittest.TestCase):
         for option in ("--fade-max", "--fade-min", "--columns", "--rows", "--window-id",
                        "--root"):
             self.assertIn(option, done.stdout)
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([BINARY, "--help"], stdout=full, timeout=10)
+        self.assertEqual(done.returncode, 1, "the usage text was lost, and that was a success")
 
     def test_the_x_servers_idle_time_keeps_growing_while_the_rain_runs(self):
         time.sleep(2)
