@@ -95,8 +95,11 @@ const XConnection::WindowState& XConnection::Drain() {
         XEvent event;
         XNextEvent(display_, &event);
         const bool ours = watched_ != 0 && event.xany.window == watched_;
-        if (ours) {
-            nextViewablePoll_ = 0;  // a window shown again says so at least by these events
+        // A window shown again says so by one of these; the completion of a put, which names
+        // the window too, says nothing of it.
+        if (ours &&
+            (event.type == MapNotify || event.type == VisibilityNotify || event.type == Expose)) {
+            nextViewablePoll_ = 0;
         }
         if (ours && event.type == ConfigureNotify) {
             state_.width = event.xconfigure.width;
