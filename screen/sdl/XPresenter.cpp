@@ -185,6 +185,9 @@ void XPresenter::MakePlain(Slot& slot, std::int32_t width, std::int32_t height) 
         std::free(pixels);
         throw DisplayError(kFailed, reports::OutOfMemory());
     }
+    // The pixels are this machine's words, while Xlib takes an image to be in the server's byte
+    // order; said so, Xlib swaps them for a server of the other order.
+    slot.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 }
 
 void XPresenter::MakeImages(std::int32_t width, std::int32_t height) {
