@@ -25,6 +25,18 @@ bool ScreenBlanking::Blanked(std::int64_t now) {
     return blanked_;
 }
 
+void ScreenBlanking::EndServerSaver(::Display* display) {
+    int event = 0;
+    int error = 0;
+    XScreenSaverInfo info{};
+    if (XScreenSaverQueryExtension(display, &event, &error) != 0 &&
+        XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info) != 0 &&
+        info.state == ScreenSaverOn && info.kind != ScreenSaverExternal) {
+        XForceScreenSaver(display, ScreenSaverReset);
+        XFlush(display);
+    }
+}
+
 bool ScreenBlanking::Query() {
     if (saver_) {
         XScreenSaverInfo info{};

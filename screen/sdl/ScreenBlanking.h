@@ -20,6 +20,12 @@ public:
 
     static constexpr std::int64_t kPollInterval = 250'000'000;
 
+    // Ends the server's own screen saver if it is showing now. An idle tool may start the rain
+    // just as that saver blanks the screen (xss-lock starts its program then), and the rain is
+    // what should show; nothing changes while the saver is off, so the idle time goes on
+    // growing for whoever counts it.
+    static void EndServerSaver(::Display* display);
+
 private:
     bool Query();
 

@@ -10,6 +10,7 @@
 #include "screen/Reports.h"
 #include "screen/Rounding.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/ScreenBlanking.h"
 #include "screen/sdl/StopSignals.h"
 
 namespace screen::sdl {
@@ -133,6 +134,7 @@ void StandaloneWindow::Resize(float widthTwips, float heightTwips) {
 
 void StandaloneWindow::TakeScreen() {
     SDL_Window* window = Checked();
+    ScreenBlanking::EndServerSaver(x_.display());
     if (SDL_GetNumVideoDisplays() > 1) {
         // SDL's full screen covers one monitor; the bounding box is held by the window itself.
         const SDL_Rect desktop = Desktop();

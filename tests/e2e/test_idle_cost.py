@@ -77,6 +77,15 @@ class IdleCostTest(unittest.TestCase):
             "screen-saver", run, lambda: self.server.run("xset", "s", "activate"),
             lambda: self.server.run("xset", "s", "reset"))
 
+    def test_a_rain_started_while_the_x_screen_saver_blanks_the_screen_shows_at_once(self):
+        # xss-lock starts its program just as the server's own saver comes on.
+        self.server.run("xset", "s", "activate")
+        run = self.start()
+        start = time.monotonic()
+        run.wait_for_rain("started-blanked", timeout=5)
+        print(f"\n  rain after {time.monotonic() - start:.1f} s", end=" ")
+        self.assertEqual(run.errors(), "")
+
     def test_monitors_powered_down_stop_the_drawing_until_powered_up(self):
         if "does not have the DPMS" in self.server.run("xset", "q").stdout:
             self.skipTest("this X server has no DPMS extension")
