@@ -3,13 +3,16 @@ and checks what the screen-saver daemon, a desktop and a reader of the manual wi
 
 import os
 import re
+import shlex
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 BUILD_DIR = os.environ["TAVREL_BUILD_DIR"]
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PREFIX = "/usr"
 # Each of these may be given relative to the prefix or absolute, as the cache allows.
 FOLDERS = {name: os.path.join(PREFIX, os.environ[variable]) for name, variable in {
@@ -168,6 +171,63 @@ class StagedInstall(unittest.TestCase):
         for status in ("0", "1", "2"):
             with self.subTest(status=status):
                 self.assertIn(f".B {status}\n", exit_statuses)
+
+
+
+class InstallSteps(unittest.TestCase):
+    """How the installation goes for those who build it themselves or give it their own
+    folders, each in a scratch folder of its own."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="tavrel-install-steps-")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+
+    def test_the_readmes_build_for_installing_needs_none_of_the_test_packages(self):
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as file:
+            section = file.read().split("## Install it as a screen saver", 1)[1]
+        command = shlex.split(next(line for line in section.replace("\\\n", " ").splitlines()
+                                   if line.startswith("cmake -S .")))
+        command[command.index("-B") + 1] = os.path.join(self.scratch, "build")
+        # As on a machine that has only what `scripts/install-deps --run-only` installs.
+        for package in ("GTest", "benchmark", "Python3"):
+            command.append(f"-DCMAKE_DISABLE_FIND_PACKAGE_{package}=ON")
+        configured = subprocess.run(command, cwd=SOURCE_DIR, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=120)
+        self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+
+    def test_a_strict_umask_still_gives_every_user_the_new_folders(self):
+        staging = os.path.join(self.scratch, "staging")
+        installed = subprocess.run(
+            ["cmake", "--install", BUILD_DIR, "--prefix", PREFIX],
+            env=dict(os.environ, DESTDIR=staging), stdin=subprocess.DEVNULL,
+            capture_output=True, text=True, timeout=60, preexec_fn=lambda: os.umask(0o077))
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        for folder, _, _ in os.walk(staging):
+            with self.subTest(folder=folder):
+                self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o755)
+
+    def test_the_bin_link_never_takes_the_place_of_a_program_installed_there(self):
+        for hacks in ("libexec/xscreensaver", "bin", "/usr/bin", "/usr/./bin/"):
+            with self.subTest(hacks=hacks):
+                staging = os.path.join(self.scratch, hacks.strip("/").replace("/", "-"))
+                folder = hacks if os.path.isabs(hacks) else os.path.join(PREFIX, hacks)
+                program = os.path.join(staging, folder.lstrip("/"), "tavrel")
+                os.makedirs(os.path.dirname(program))
+                with open(program, "w", encoding="utf-8") as file:
+                    file.write("#!/bin/sh\n")
+                os.chmod(program, 0o755)
+                ran = subprocess.run(
+                    ["cmake", f"-DCMAKE_INSTALL_PREFIX={PREFIX}", f"-DTAVREL_HACK_DIR={hacks}",
+                     "-DTAVREL_BIN_DIR=bin", "-DTAVREL_APPLICATIONS_DIR=share/applications",
+                     f"-DTAVREL_DESKTOP_TEMPLATE={SOURCE_DIR}/data/tavrel.desktop.in",
+                     f"-DTAVREL_STAGING={staging}-entry",
+                     "-P", os.path.join(SOURCE_DIR, "data", "InstallLinkAndEntry.cmake")],
+                    env=dict(os.environ, DESTDIR=staging), stdin=subprocess.DEVNULL,
+                    capture_output=True, text=True, timeout=60)
+                self.assertEqual(ran.returncode, 0, ran.stdout + ran.stderr)
+                self.assertTrue(os.path.isfile(program) and os.access(program, os.X_OK))
+                linked = os.path.join(staging, "usr", "bin", "tavrel")
+                self.assertEqual(os.path.realpath(linked), os.path.realpath(program))
 
 
 if __name__ == "__main__":
