@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
     }
     if (line->help) {
         // A usage text that did not reach its reader (a full disk, a closed pipe) is no success.
-        return PrintLine(stdout, reports::Usage()) ? 0 : 1;
+        if (!PrintLine(stdout, reports::Usage())) {
+            PrintLine(stderr, reports::UsageNotWritten());
+            return 1;
+        }
+        return 0;
     }
 
     std::string report;

@@ -144,6 +144,9 @@ inline std::string Typed(std::string_view text) {
     }
     return shown;
 }
+inline std::string UsageNotWritten() {
+    return "tavrel: the usage text could not be written to standard output.";
+}
 inline std::string UsageError(std::string_view what) {
     return "tavrel: " + std::string(what) + "; tavrel --help lists the options.";
 }

@@ -479,8 +479,10 @@ class TavrelTest(unittest.TestCase):
                        "--root"):
             self.assertIn(option, done.stdout)
         with open("/dev/full", "w") as full:
-            done = subprocess.run([BINARY, "--help"], stdout=full, timeout=10)
+            done = subprocess.run([BINARY, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                  text=True, timeout=10)
         self.assertEqual(done.returncode, 1, "the usage text was lost, and that was a success")
+        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
 
     def test_the_x_servers_idle_time_keeps_growing_while_the_rain_runs(self):
         time.sleep(2)
