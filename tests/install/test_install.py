@@ -206,13 +206,28 @@ class InstallSteps(unittest.TestCase):
             with self.subTest(folder=folder):
                 self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o755)
 
+    def test_a_relative_prefix_is_taken_from_the_folder_the_install_runs_in(self):
+        installed = subprocess.run(
+            ["cmake", "--install", BUILD_DIR, "--prefix", "staged"], cwd=self.scratch,
+            env={key: value for key, value in os.environ.items() if key != "DESTDIR"},
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        program = os.path.join(self.scratch, "staged", os.environ["TAVREL_HACK_DIR"], "tavrel")
+        linked = os.path.join(self.scratch, "staged", os.environ["TAVREL_BINDIR"], "tavrel")
+        self.assertEqual(os.path.realpath(linked), os.path.realpath(program))
+
     def test_the_bin_link_never_takes_the_place_of_a_program_installed_there(self):
-        for hacks in ("libexec/xscreensaver", "bin", "/usr/bin", "/usr/./bin/"):
+        # Debian's /bin is a link to usr/bin: there the program's folder is bin/ under another
+        # name.
+        for case, hacks in enumerate(("libexec/xscreensaver", "bin", "/usr/bin", "/usr/./bin/",
+                                      "/bin")):
             with self.subTest(hacks=hacks):
-                staging = os.path.join(self.scratch, hacks.strip("/").replace("/", "-"))
+                staging = os.path.join(self.scratch, f"case-{case}")
+                os.makedirs(os.path.join(staging, "usr", "bin"))
+                os.symlink("usr/bin", os.path.join(staging, "bin"))
                 folder = hacks if os.path.isabs(hacks) else os.path.join(PREFIX, hacks)
                 program = os.path.join(staging, folder.lstrip("/"), "tavrel")
-                os.makedirs(os.path.dirname(program))
+                os.makedirs(os.path.dirname(program), exist_ok=True)
                 with open(program, "w", encoding="utf-8") as file:
                     file.write("#!/bin/sh\n")
                 os.chmod(program, 0o755)
