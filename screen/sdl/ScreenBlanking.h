@@ -22,8 +22,9 @@ public:
 
     // Ends the server's own screen saver if it is showing now. An idle tool may start the rain
     // just as that saver blanks the screen (xss-lock starts its program then), and the rain is
-    // what should show; nothing changes while the saver is off, so the idle time goes on
-    // growing for whoever counts it.
+    // what should show. The server ends its saver only as input would end it: its idle time
+    // starts again from 0, and after its own timeout it blanks the screen again, over the rain,
+    // which then stops drawing. Nothing changes while the saver is off.
     static void EndServerSaver(::Display* display);
 
 private:
