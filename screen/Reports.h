@@ -3,6 +3,7 @@
 // something to do, what; none names a function, and each ends with a full stop.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -134,12 +135,20 @@ inline std::string ZeroTwipsPerPixel() {
 }
 
 // The command line.
-// What the user typed, with control characters as "?", so that a report stays one line.
+// What the user typed, with each control character (also those of UTF-8's C1 range, which a
+// terminal may obey) as "?", so that a report stays one line and moves no cursor.
 inline std::string Typed(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = '?';
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            shown += '?';
+            i += c1 ? 1 : 0;
+        } else {
+            shown += text[i];
         }
     }
     return shown;

@@ -84,6 +84,11 @@ TEST(CommandLine, AnythingElseIsAOneLineUsageErrorThatNamesIt) {
         {{}, "window", "XSCREENSAVER_WINDOW"},
         // What the user typed stays on the report's one line.
         {{"--rows", "5\n6"}, nullptr, "\"5?6\""},
+        {{"--rows",
+          "5\xC2\x9B"
+          "6\xC3\xA9"},
+         nullptr,
+         "\"5?6\xC3\xA9\""},
         {{"--window-id", "1\r"}, nullptr, "\"1?\""},
         {{"--a\nb"}, nullptr, "--a?b"},
         {{}, "0x1\n", "\"0x1?\""},
