@@ -98,23 +98,103 @@ inline void BlendPlane(std::uint8_t* dst, const std::uint8_t* coverage, std::int
     }
 }
 
-// Streams count pixels (at most a chunk) to an image row without reading or caching it.
-inline void StreamPixels(std::uint32_t* dst, const __m128i (&pixels)[4], std::int32_t count,
-                         bool aligned, __m128i opaque) {
-    if (count == 16 && aligned) {
-        for (int i = 0; i < 4; ++i) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst) + i, _mm_or_si128(pixels[i], opaque));
+// Streams the chunks of one mask word of a band row into the image row, without reading or
+// caching the image, and zeroes them in the band buffer for the next band. What an image asks
+// for (its alignment, its last chunk that is not whole, its opaque bits) is set once a Compose.
+class ChunkWriter {
+public:
+    ChunkWriter(const PixelTarget& image, int channel)
+        : width_(image.width),
+          lastWord_(MaskWords(image.width) - 1),
+          aligned_(reinterpret_cast<std::uintptr_t>(image.pixels) % 16 == 0 &&
+                   image.pitch % 16 == 0),
+          // The chunks of the last word that hold fewer than 16 pixels of the row: at most one.
+          partial_(image.width % FrameComposer::kChunkPixels == 0
+                       ? 0
+                       : std::uint64_t{1} << ((image.width / FrameComposer::kChunkPixels) % 64)),
+          channel_(std::max(channel, 0)),
+          opaque_(image.opaque),
+          shift_(_mm_cvtsi32_si128(8 * channel_)),
+          opaques_(_mm_set1_epi32(static_cast<int>(image.opaque))) {}
+
+    // One channel, a byte a pixel, widened into the lit byte of each pixel.
+    void Plane(std::uint8_t* from, std::uint32_t* line, std::int32_t word,
+               std::uint64_t bits) const {
+        const std::int32_t base = word * 64 * FrameComposer::kChunkPixels;
+        // The last chunk of a row that is not whole, or an image out of line with 16 bytes,
+        // takes the slow path; every other line is four aligned streams.
+        std::uint64_t slow = aligned_ ? 0 : bits;
+        if (aligned_ && word == lastWord_) {
+            slow = bits & partial_;
         }
-        return;
+        for (std::uint64_t fast = bits & ~slow; fast != 0; fast &= fast - 1) {
+            const std::int32_t x = base + std::countr_zero(fast) * FrameComposer::kChunkPixels;
+            auto* chunk = reinterpret_cast<__m128i*>(from + x);
+            const __m128i g = _mm_loadu_si128(chunk);
+            _mm_storeu_si128(chunk, zero_);
+            auto* out = reinterpret_cast<__m128i*>(line + x);
+            const __m128i low = _mm_unpacklo_epi8(g, zero_);
+            const __m128i high = _mm_unpackhi_epi8(g, zero_);
+            const auto pixels = [&](__m128i lanes) {
+                return _mm_or_si128(_mm_sll_epi32(lanes, shift_), opaques_);
+            };
+            _mm_stream_si128(out, pixels(_mm_unpacklo_epi16(low, zero_)));
+            _mm_stream_si128(out + 1, pixels(_mm_unpackhi_epi16(low, zero_)));
+            _mm_stream_si128(out + 2, pixels(_mm_unpacklo_epi16(high, zero_)));
+            _mm_stream_si128(out + 3, pixels(_mm_unpackhi_epi16(high, zero_)));
+        }
+        for (; slow != 0; slow &= slow - 1) {
+            const std::int32_t x = base + std::countr_zero(slow) * FrameComposer::kChunkPixels;
+            const std::int32_t count = std::min(FrameComposer::kChunkPixels, width_ - x);
+            for (std::int32_t i = 0; i < count; ++i) {
+                _mm_stream_si32(
+                    reinterpret_cast<int*>(line + x + i),
+                    static_cast<int>(std::uint32_t{from[x + i]} << (8 * channel_) | opaque_));
+            }
+            std::memset(from + x, 0, FrameComposer::kChunkPixels);
+        }
     }
-    alignas(16) std::uint32_t values[16];
-    for (int i = 0; i < 4; ++i) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(values) + i, _mm_or_si128(pixels[i], opaque));
+
+    // Whole pixels, as they are.
+    void Pixels(std::uint32_t* from, std::uint32_t* line, std::int32_t word,
+                std::uint64_t bits) const {
+        const std::int32_t base = word * 64 * FrameComposer::kChunkPixels;
+        for (; bits != 0; bits &= bits - 1) {
+            const std::int32_t x = base + std::countr_zero(bits) * FrameComposer::kChunkPixels;
+            const std::int32_t count = std::min(FrameComposer::kChunkPixels, width_ - x);
+            __m128i out[4];
+            for (int i = 0; i < 4; ++i) {
+                auto* part = reinterpret_cast<__m128i*>(from + x) + i;
+                out[i] = _mm_or_si128(_mm_loadu_si128(part), opaques_);
+                _mm_storeu_si128(part, zero_);
+            }
+            if (count == FrameComposer::kChunkPixels && aligned_) {
+                for (int i = 0; i < 4; ++i) {
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(line + x) + i, out[i]);
+                }
+                continue;
+            }
+            alignas(16) std::uint32_t values[16];
+            for (int i = 0; i < 4; ++i) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(values) + i, out[i]);
+            }
+            for (std::int32_t i = 0; i < count; ++i) {
+                _mm_stream_si32(reinterpret_cast<int*>(line + x + i), static_cast<int>(values[i]));
+            }
+        }
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        _mm_stream_si32(reinterpret_cast<int*>(dst + i), static_cast<int>(values[i]));
-    }
-}
+
+private:
+    std::int32_t width_;
+    std::int32_t lastWord_;
+    bool aligned_;
+    std::uint64_t partial_;
+    int channel_;
+    std::uint32_t opaque_;
+    __m128i zero_ = _mm_setzero_si128();
+    __m128i shift_;
+    __m128i opaques_;
+};
 
 }  // namespace
 
@@ -151,14 +231,12 @@ void FrameComposer::Fill(const Rect& rect, std::uint32_t pixel) {
     if (left >= right || top >= bottom) {
         return;
     }
-    Op op;
-    op.kind = Kind::Fill;
-    op.pixel = pixel;
-    op.left = left;
-    op.top = top;
-    op.width = right - left;
-    op.rows = bottom - top;
-    ops_.push_back(op);
+    ops_.push_back({.kind = Kind::Fill,
+                    .pixel = pixel,
+                    .left = left,
+                    .top = top,
+                    .width = right - left,
+                    .rows = bottom - top});
 }
 
 void FrameComposer::KeepAlive(std::shared_ptr<const void> owner) {
@@ -181,17 +259,15 @@ void FrameComposer::Draw(std::int32_t x, std::int32_t y, const GlyphBitmap& glyp
         CopyGlyph(left, top, glyph, pixel);
         return;
     }
-    Op op;
-    op.kind = Kind::Glyph;
-    op.pixel = pixel;
-    op.left = left;
-    op.top = top;
-    op.width = glyph.width;
-    op.rows = glyph.rows;
-    op.pitch = glyph.pitch;
-    op.coverage = glyph.coverage;
-    op.spans = glyph.spans;
-    ops_.push_back(op);
+    ops_.push_back({.kind = Kind::Glyph,
+                    .pixel = pixel,
+                    .left = left,
+                    .top = top,
+                    .width = glyph.width,
+                    .rows = glyph.rows,
+                    .pitch = glyph.pitch,
+                    .coverage = glyph.coverage,
+                    .spans = glyph.spans});
 }
 
 // Only the part within the frame is kept: the slot a glyph was rendered into is reused by the
@@ -202,16 +278,16 @@ void FrameComposer::CopyGlyph(std::int32_t left, std::int32_t top, const GlyphBi
     const std::int32_t column1 = std::min(glyph.width, width_ - left);
     const std::int32_t row0 = std::max(0, -top);
     const std::int32_t row1 = std::min(glyph.rows, height_ - top);
-    Op op;
-    op.kind = Kind::CopiedGlyph;
-    op.pixel = pixel;
-    op.left = left + column0;
-    op.top = top + row0;
-    op.width = column1 - column0;
-    op.rows = row1 - row0;
-    op.pitch = RoundUp(op.width, kRowAlignment);
-    op.arenaCoverage = arena_.size();
-    op.arenaSpans = arenaSpans_.size();
+    const std::int32_t width = column1 - column0;
+    const Op op{.kind = Kind::CopiedGlyph,
+                .pixel = pixel,
+                .left = left + column0,
+                .top = top + row0,
+                .width = width,
+                .rows = row1 - row0,
+                .pitch = RoundUp(width, kRowAlignment),
+                .arenaCoverage = arena_.size(),
+                .arenaSpans = arenaSpans_.size()};
     arena_.resize(arena_.size() + std::size_t(op.pitch) * std::size_t(op.rows), 0);
     for (std::int32_t row = 0; row < op.rows; ++row) {
         const std::uint8_t* from =
@@ -485,17 +561,9 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
     now_.assign(std::size_t(bandRows_) * words_, 0);
     hullBegin_.assign(std::size_t(bandRows_), INT_MAX);
     hullEnd_.assign(std::size_t(bandRows_), INT_MIN);
-    const bool aligned =
-        reinterpret_cast<std::uintptr_t>(image.pixels) % 16 == 0 && image.pitch % 16 == 0;
-    const __m128i shift = _mm_cvtsi32_si128(8 * std::max(channel, 0));
-    const __m128i zero = _mm_setzero_si128();
-    const std::uint32_t opaque = image.opaque;
-    const __m128i opaques = _mm_set1_epi32(static_cast<int>(opaque));
-    const std::int32_t lastWord = words_ - 1;
+    const ChunkWriter writer(image, channel);
     std::int64_t chunksDrawn = 0;  // counted here: the stores below may alias stats_
     std::int64_t chunksWritten = 0;
-    // The chunks of the last word that hold fewer than 16 pixels of the row: at most one.
-    const Mask partial = width % kChunkPixels == 0 ? 0 : Mask{1} << ((width / kChunkPixels) % 64);
 
     const std::int32_t bands = (height + bandRows_ - 1) / bandRows_;
     bandsDrawn_.assign(std::size_t(bands) * words_, 0);
@@ -525,62 +593,18 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
                 const Mask drawn = now[word];
                 bandDrawn[word] |= drawn;
                 chunksDrawn += CountBits(drawn);
-                Mask bits = drawn | before[word];
+                const Mask bits = drawn | before[word];
                 before[word] = drawn;
                 now[word] = 0;
                 if (bits == 0) {
                     continue;
                 }
                 chunksWritten += CountBits(bits);
-                const std::int32_t base = word * 64 * kChunkPixels;
                 if constexpr (Plane) {
-                    std::uint8_t* from = plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin;
-                    // The last chunk of a row that is not whole, or an image out of line with
-                    // 16 bytes, takes the slow path; every other line is four aligned streams.
-                    Mask slow = aligned ? 0 : bits;
-                    if (aligned && word == lastWord) {
-                        slow = bits & partial;
-                    }
-                    for (Mask fast = bits & ~slow; fast != 0; fast &= fast - 1) {
-                        const std::int32_t x = base + std::countr_zero(fast) * kChunkPixels;
-                        auto* chunk = reinterpret_cast<__m128i*>(from + x);
-                        const __m128i g = _mm_loadu_si128(chunk);
-                        _mm_storeu_si128(chunk, zero);
-                        auto* out = reinterpret_cast<__m128i*>(line + x);
-                        const __m128i low = _mm_unpacklo_epi8(g, zero);
-                        const __m128i high = _mm_unpackhi_epi8(g, zero);
-                        const auto pixels = [&](__m128i lanes) {
-                            return _mm_or_si128(_mm_sll_epi32(lanes, shift), opaques);
-                        };
-                        _mm_stream_si128(out, pixels(_mm_unpacklo_epi16(low, zero)));
-                        _mm_stream_si128(out + 1, pixels(_mm_unpackhi_epi16(low, zero)));
-                        _mm_stream_si128(out + 2, pixels(_mm_unpacklo_epi16(high, zero)));
-                        _mm_stream_si128(out + 3, pixels(_mm_unpackhi_epi16(high, zero)));
-                    }
-                    for (; slow != 0; slow &= slow - 1) {
-                        const std::int32_t x = base + std::countr_zero(slow) * kChunkPixels;
-                        const std::int32_t count = std::min(kChunkPixels, width - x);
-                        for (std::int32_t i = 0; i < count; ++i) {
-                            _mm_stream_si32(
-                                reinterpret_cast<int*>(line + x + i),
-                                static_cast<int>(std::uint32_t{from[x + i]} << (8 * channel) |
-                                                 opaque));
-                        }
-                        std::memset(from + x, 0, kChunkPixels);
-                    }
+                    writer.Plane(plane_.data() + std::ptrdiff_t(row) * stride_ + kMargin, line,
+                                 word, bits);
                 } else {
-                    std::uint32_t* from = pixels_.data() + std::ptrdiff_t(row) * stride_;
-                    for (; bits != 0; bits &= bits - 1) {
-                        const std::int32_t x = base + std::countr_zero(bits) * kChunkPixels;
-                        const std::int32_t count = std::min(kChunkPixels, width - x);
-                        __m128i out[4];
-                        for (int i = 0; i < 4; ++i) {
-                            auto* part = reinterpret_cast<__m128i*>(from + x) + i;
-                            out[i] = _mm_loadu_si128(part);
-                            _mm_storeu_si128(part, zero);
-                        }
-                        StreamPixels(line + x, out, count, aligned, opaques);
-                    }
+                    writer.Pixels(pixels_.data() + std::ptrdiff_t(row) * stride_, line, word, bits);
                 }
             }
             hullBegin_[row] = INT_MAX;
