@@ -216,12 +216,20 @@ void XPresenter::MakeImages(std::int32_t width, std::int32_t height) {
 
 void XPresenter::DropImages() noexcept {
     ::Display* display = x_.display();
+    bool detached = false;
+    for (auto& slot : slots_) {
+        if (slot != nullptr && slot->attached) {
+            XShmDetach(display, &slot->segment);
+            detached = true;
+        }
+    }
+    if (detached) {
+        // The server must have let go of the segments before they are unmapped here.
+        XSync(display, False);
+    }
     for (auto& slot : slots_) {
         if (slot == nullptr) {
             continue;
-        }
-        if (slot->attached) {
-            XShmDetach(display, &slot->segment);
         }
         if (slot->image != nullptr) {
             if (slot->attached) {
@@ -230,8 +238,6 @@ void XPresenter::DropImages() noexcept {
             XDestroyImage(slot->image);
         }
         if (slot->attached) {
-            // The server must have let go of the segment before it is unmapped here.
-            XSync(display, False);
             shmdt(slot->segment.shmaddr);
         }
         slot.reset();
