@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from test_tavrel import BINARY, CONVERT, HEIGHT, WIDTH, XServer, period, settings_text
+from picture import CONVERT, ON_GRID
+from test_tavrel import BINARY, HEIGHT, WIDTH, XServer, settings_text
 
 DAEMON = shutil.which("xscreensaver")
 COMMAND = shutil.which("xscreensaver-command")
@@ -169,7 +170,8 @@ class DaemonTest(unittest.TestCase):
         self.assertGreater(max(rgb[1::3]), 200, "no bright head")
         tiles = self.green_tiles(path, 4, 4)
         self.assertNotIn(0, tiles, f"parts of the screen without rain: {tiles}")
-        self.assertAlmostEqual(period(self.server.profile(path, True), 48), 48, delta=2)
+        for axis, share in self.server.grid_shares("daemon-rain", rgb, 48).items():
+            self.assertGreater(share, ON_GRID, f"the {axis} are not 48 pixels apart")
         # The rain must be in the daemon's window: a window of Tavrel's own over it would
         # look the same on the screen.
         names = [self.server.run("xdotool", "getwindowname", window, check=False).stdout.strip()

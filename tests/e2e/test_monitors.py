@@ -8,9 +8,10 @@ import tempfile
 import time
 import unittest
 
+from picture import rgb_of
+
 BINARY = os.environ["TAVREL_BINARY"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
-CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 MONITOR_WIDTH, HEIGHT = 1920, 1080
 WIDTH = 2 * MONITOR_WIDTH
 
@@ -93,8 +94,7 @@ class TwoMonitorsTest(unittest.TestCase):
     def green_per_monitor(self, name):
         path = os.path.join(ARTIFACTS, name + ".png")
         self.run_tool("import", "-window", "root", path)
-        rgb = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True,
-                             check=True, timeout=30).stdout
+        rgb = rgb_of(path)
         self.assertEqual(len(rgb), WIDTH * HEIGHT * 3)
         lit = [0, 0]
         for y in range(0, HEIGHT, 4):

@@ -9,13 +9,13 @@ import tempfile
 import time
 import unittest
 
+from picture import ON_GRID, grid_shares, rgb_of
+
 BINARY = os.environ["TAVREL_BINARY"]
 SEND_CLOSE_REQUEST = os.environ["SEND_CLOSE_REQUEST"]
 HOST_WINDOW = os.environ["HOST_WINDOW"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
 WIDTH, HEIGHT = 1920, 1080
-# ImageMagick's own convert, even where a stand-in of that name comes first on the PATH.
-CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 
 
 def settings_text(fade_max, fade_min, across, down):
@@ -62,18 +62,17 @@ class XServer:
         """Returns the screen as (path, bytes of RGB triples)."""
         path = os.path.join(ARTIFACTS, name + ".png")
         self.run("import", "-window", "root", path)
-        rgb = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True,
-                             check=True, timeout=30).stdout
+        rgb = rgb_of(path)
         self.assert_size(rgb)
         return path, rgb
 
-    def profile(self, path, across):
-        """Mean green level of each pixel column (across) or row, 16 bits each."""
-        geometry = f"{WIDTH}x1!" if across else f"1x{HEIGHT}!"
-        raw = subprocess.run(
-            [CONVERT, path, "-channel", "G", "-separate", "-scale", geometry, "-depth", "16",
-             "-endian", "LSB", "gray:-"], capture_output=True, check=True, timeout=30).stdout
-        return [int.from_bytes(raw[i:i + 2], "little") for i in range(0, len(raw), 2)]
+    def grid_shares(self, name, rgb, pitch):
+        """picture.grid_shares of this frame and of two taken after it."""
+        frames = [rgb]
+        for later in (1, 2):
+            time.sleep(0.2)
+            frames.append(self.screenshot(f"{name}-{later}")[1])
+        return grid_shares(frames, WIDTH, HEIGHT, pitch)
 
     @staticmethod
     def assert_size(rgb):
@@ -92,15 +91,6 @@ class XServer:
         found = self.run("xdotool", "search", "--onlyvisible", "--classname", "",
                          check=False).stdout.split()
         return [window for window in found if window not in root]
-
-
-def period(values, expected):
-    """The lag between expected * 0.6 and * 1.4 at which values best match themselves."""
-    mean = sum(values) / len(values)
-    centred = [v - mean for v in values]
-    def match(lag):
-        return sum(a * b for a, b in zip(centred, centred[lag:])) / (len(centred) - lag)
-    return max(range(int(expected * 0.6), int(expected * 1.4) + 1), key=match)
 
 
 class Tavrel:
@@ -241,9 +231,9 @@ class TavrelTest(unittest.TestCase):
         self.assertEqual(max(rgb[0::3]), 0, "red in the picture")
         self.assertEqual(max(rgb[2::3]), 0, "blue in the picture")
         self.assertGreater(max(rgb[1::3]), 200, "no bright head")
-        for across in (True, False):
-            self.assertAlmostEqual(period(self.server.profile(path, across), pitch), pitch,
-                                   delta=2, msg="columns" if across else "rows")
+        shares = self.server.grid_shares(os.path.basename(path)[:-4], rgb, pitch)
+        for axis, share in shares.items():
+            self.assertGreater(share, ON_GRID, f"the {axis} are not {pitch} pixels apart")
 
     def test_defaults_fill_the_screen_with_moving_green_glyphs_until_a_key(self):
         run = self.start()
