@@ -15,6 +15,7 @@
 #include "screen/Reports.h"
 #include "screen/sdl/FatalReport.h"
 #include "screen/sdl/SdlPlatform.h"
+#include "screen/sdl/StopSignals.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ bool PrintLine(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Idle tools may end the screen saver the moment they have started it: from here on, a
+    // stop signal ends it with 0 whatever it is doing.
+    screen::sdl::InstallStopSignals();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string usageError;
     const std::optional<app::CommandLine> line =

@@ -63,16 +63,8 @@ public:
     std::int32_t ShowCursor(bool show) override;
 
 private:
-    struct Video {
-        Video();
-        ~Video();
-        Video(const Video&) = delete;
-        Video& operator=(const Video&) = delete;
-    };
-
     bool hosted_ = false;
     std::unique_ptr<XConnection> x_;
-    std::unique_ptr<Video> video_;
     std::unique_ptr<OutputWindow> window_;
     std::shared_ptr<Display> display_;
 };
