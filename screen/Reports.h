@@ -61,6 +61,10 @@ inline std::string ColoursThroughATable() {
 inline std::string WindowGone() {
     return "The window that Tavrel was given to draw into does not exist.";
 }
+inline std::string WindowTakesOnlyInput() {
+    return "The window that Tavrel was given to draw into is an input-only window, which "
+           "cannot be drawn into.";
+}
 inline std::string WindowHasNoArea(int width, int height) {
     return "The window to draw into measures " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels, which leaves no room for the rain.";

@@ -1,7 +1,8 @@
 """The program where it cannot rain: no X server, a video driver other than X11's, no symbol
-font, a screen too wide for a window, a host window that is not there. Each run ends by itself
-with status 1 and one plain sentence on standard error; with a window of its own the sentence is
-also shown in a message box, which Return or a stop signal takes away with the program."""
+font, a screen too wide for a window, a host window that is not there or cannot be drawn into.
+Each run ends by itself with status 1 and one plain sentence on standard error; with a window of
+its own the sentence is also shown in a message box, which Return or a stop signal takes away
+with the program."""
 
 import contextlib
 import os
@@ -47,6 +48,8 @@ def not_x11_driver(driver):
 
 SYMBOL_FONT_MISSING = "The symbol font is missing: install fonts-urw-base35."
 WINDOW_GONE = "The window that Tavrel was given to draw into does not exist."
+WINDOW_TAKES_ONLY_INPUT = ("The window that Tavrel was given to draw into is an input-only "
+                           "window, which cannot be drawn into.")
 # The reason in brackets is SDL's own words, which differ between its versions.
 NO_WINDOW = re.compile(r"The X server refused Tavrel a window the size of the screen \(.+\)\.")
 
@@ -297,6 +300,8 @@ class HostileTest(unittest.TestCase):
     def test_a_hosted_run_reports_on_standard_error_only_and_never_shows_a_box(self):
         host = Host(self.server)
         self.addCleanup(host.close)
+        input_only = Host(self.server, 725, 407, 100, 50, "input-only")
+        self.addCleanup(input_only.close)
         # The last id of the 64th client's range: far fewer clients are ever connected here.
         missing = "0x7ffffff"
         cases = [
@@ -306,6 +311,8 @@ class HostileTest(unittest.TestCase):
              dict(self.server.env, XSCREENSAVER_WINDOW=missing), WINDOW_GONE),
             ("no symbol font in the daemon's window", ["--window-id", host.id],
              self.latin_only_env(self.server), SYMBOL_FONT_MISSING),
+            ("--window-id naming an input-only window", ["--window-id", input_only.id],
+             self.server.env, WINDOW_TAKES_ONLY_INPUT),
         ]
         for name, arguments, env, expected in cases:
             with self.subTest(name):
