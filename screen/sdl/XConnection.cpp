@@ -9,6 +9,7 @@
 #include "screen/Reports.h"
 #include "screen/platform.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/FatalReport.h"
 
 namespace screen::sdl {
 
@@ -25,7 +26,7 @@ void (*connectionLost)() = nullptr;
 XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
-        throw DisplayError(kFailed, reports::NoDisplay());
+        throw ServerUnreachable(kFailed, reports::NoDisplay());
     }
     current = this;
     XSetErrorHandler(&XConnection::HandleError);
