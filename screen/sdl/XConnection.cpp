@@ -8,6 +8,7 @@
 
 #include "screen/Reports.h"
 #include "screen/platform.h"
+#include "screen/sdl/DisplaySocket.h"
 #include "screen/sdl/ErrorCodes.h"
 #include "screen/sdl/FatalReport.h"
 
@@ -26,7 +27,10 @@ void (*connectionLost)() = nullptr;
 XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
-        throw ServerUnreachable(kFailed, reports::NoDisplay());
+        const char* name = std::getenv("DISPLAY");
+        throw ServerUnreachable(kFailed, DisplayAcceptsConnections(name)
+                                             ? reports::DisplayRefusedAt(name)
+                                             : reports::NoDisplayAt(name));
     }
     current = this;
     XSetErrorHandler(&XConnection::HandleError);
