@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     }
 
     std::string report;
+    // Behind a daemon's window nobody could click a box; the daemon shows what a program writes
+    // to standard error instead.
+    bool showBox = !line->hosted();
     try {
         screen::sdl::SdlPlatform::Options options;
         options.hosted = line->hosted();
@@ -65,14 +68,16 @@ int main(int argc, char** argv) {
         form.Load();
     } catch (const screen::sdl::AlreadyShowing&) {
         return 0;
+    } catch (const screen::sdl::ServerUnreachable& error) {
+        report = error.what();
+        showBox = false;
     } catch (const std::exception& error) {
         report = error.what();
     }
     if (report.empty()) {
         return 0;
     }
-    // The display is closed by now. Behind a daemon's window nobody could click a box; the
-    // daemon shows what a program writes to standard error instead.
-    screen::sdl::ReportFatalError(report, !line->hosted());
+    // The display is closed by now.
+    screen::sdl::ReportFatalError(report, showBox);
     return 1;
 }

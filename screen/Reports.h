@@ -29,8 +29,12 @@ inline std::string NoDisplayAt(const char* displayVariable) {
            "\", the address in DISPLAY; start Tavrel from a desktop session or set DISPLAY to a "
            "running X server.";
 }
-inline std::string NoDisplay() {
-    return NoDisplayAt(std::getenv("DISPLAY"));
+// A server that answers at DISPLAY but does not let Tavrel in: the cookie or the host list.
+inline std::string DisplayRefusedAt(const char* displayVariable) {
+    return "No display: the X server at \"" + std::string(displayVariable) +
+           "\", the address in DISPLAY, refused Tavrel the connection; check that the file that "
+           "XAUTHORITY names (~/.Xauthority when it is unset) holds this server's cookie, or let "
+           "Tavrel in with xhost.";
 }
 inline std::string NotX11Driver(std::string_view driver) {
     return "No display: SDL_VIDEODRIVER chooses SDL's \"" + std::string(driver) +
@@ -60,6 +64,10 @@ inline std::string ColoursThroughATable() {
 }
 inline std::string WindowGone() {
     return "The window that Tavrel was given to draw into does not exist.";
+}
+inline std::string WindowTakesOnlyInput() {
+    return "The window that Tavrel was given to draw into is an input-only window, which "
+           "cannot be drawn into.";
 }
 inline std::string WindowHasNoArea(int width, int height) {
     return "The window to draw into measures " + std::to_string(width) + " x " +

@@ -4,7 +4,17 @@
 
 #include <string_view>
 
+#include "screen/platform.h"
+
 namespace screen::sdl {
+
+// Thrown when the X server is not there or does not let Tavrel in. A message box would need a
+// connection of its own, which would fail alike (and have libxcb print the server's refusal a
+// second time), so the report of this error goes to standard error only.
+class ServerUnreachable final : public DisplayError {
+public:
+    using DisplayError::DisplayError;
+};
 
 // Writes the sentence to standard error; with showBox, also shows it in a message box when an
 // X server can show one, and returns once the box is dismissed. A stop signal (SIGTERM, SIGINT,

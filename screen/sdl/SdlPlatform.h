@@ -35,8 +35,9 @@ public:
     };
 
     // Opens the display and the window (hidden, borderless, out of the task bar, titled
-    // "Tavrel", the size of the desktop), or takes the host window. Throws DisplayError, and
-    // AlreadyShowing for a second standalone screen saver on one display.
+    // "Tavrel", the size of the desktop), or takes the host window. Throws DisplayError (a
+    // ServerUnreachable when the X server cannot be talked to), and AlreadyShowing for a second
+    // standalone screen saver on one display.
     SdlPlatform();
     explicit SdlPlatform(Options options);
     // Gives the desktop back, shows the pointer and closes the window, SDL and the connection.

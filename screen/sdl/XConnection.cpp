@@ -8,7 +8,9 @@
 
 #include "screen/Reports.h"
 #include "screen/platform.h"
+#include "screen/sdl/DisplaySocket.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/FatalReport.h"
 
 namespace screen::sdl {
 
@@ -25,7 +27,10 @@ void (*connectionLost)() = nullptr;
 XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
-        throw DisplayError(kFailed, reports::NoDisplay());
+        const char* name = std::getenv("DISPLAY");
+        throw ServerUnreachable(kFailed, DisplayAcceptsConnections(name)
+                                             ? reports::DisplayRefusedAt(name)
+                                             : reports::NoDisplayAt(name));
     }
     current = this;
     XSetErrorHandler(&XConnection::HandleError);

@@ -18,8 +18,8 @@ namespace screen::sdl {
 
 class XConnection {
 public:
-    // Opens the display that DISPLAY names and installs the error handlers. Throws DisplayError
-    // when no X server answers.
+    // Opens the display that DISPLAY names and installs the error handlers. Throws
+    // ServerUnreachable when no X server answers or the server refuses the connection.
     XConnection();
     // Closes the connection; the server then drops everything the connection made.
     ~XConnection();

@@ -67,6 +67,10 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     if (XGetWindowAttributes(display, window, &attributes) == 0) {
         throw DisplayError(kFailed, reports::WindowGone());
     }
+    // Such a window has no pixels at all, and says so with a depth of 0.
+    if (attributes.c_class == InputOnly) {
+        throw DisplayError(kFailed, reports::WindowTakesOnlyInput());
+    }
     visual_ = attributes.visual;
     depth_ = attributes.depth;
     int pixmapBits = 0;

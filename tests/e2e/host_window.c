@@ -6,7 +6,8 @@
  * other client may then select. Given "argb" after its place, the window is 32 bits deep, with
  * alpha, as under a compositor; without such a visual it says "no argb" and ends. Given "child",
  * the window fills a parent window of its own, as a settings dialog's preview pane does, and
- * the parent is what the two commands unmap and map. */
+ * the parent is what the two commands unmap and map. Given "input-only", the window takes input
+ * and has no pixels (an InputOnly window), which nothing can be drawn into. */
 #include <stdio.h>
 #include <string.h>
 
@@ -86,7 +87,14 @@ int main(int argc, char** argv) {
         left = 0;
         top = 0;
     }
-    Window window = XCreateWindow(display, parent, left, top, width, height, 0, depth, InputOutput,
+    int windowClass = InputOutput;
+    if (argc == 6 && strcmp(argv[5], "input-only") == 0) {
+        /* Such a window may have no background, border or colormap. */
+        windowClass = InputOnly;
+        depth = 0;
+        fields &= ~(unsigned long)CWBackPixel;
+    }
+    Window window = XCreateWindow(display, parent, left, top, width, height, 0, depth, windowClass,
                                   visual, fields, &attributes);
     XMapRaised(display, window);
     XSync(display, False);

@@ -1,7 +1,8 @@
-"""The program where it cannot rain: no X server, a video driver other than X11's, no symbol
-font, a screen too wide for a window, a host window that is not there. Each run ends by itself
-with status 1 and one plain sentence on standard error; with a window of its own the sentence is
-also shown in a message box, which Return or a stop signal takes away with the program."""
+"""The program where it cannot rain: no X server, one that refuses it, a video driver other
+than X11's, no symbol font, a screen too wide for a window, a host window that is not there or
+cannot be drawn into. Each run ends by itself with status 1 and one plain sentence of its own on
+standard error; with a window of its own on a server that lets it in, the sentence is also
+shown in a message box, which Return or a stop signal takes away with the program."""
 
 import contextlib
 import os
@@ -40,6 +41,12 @@ def no_display_at(display):
             "Tavrel from a desktop session or set DISPLAY to a running X server.")
 
 
+def refused_at(display):
+    return (f'No display: the X server at "{display}", the address in DISPLAY, refused Tavrel the '
+            "connection; check that the file that XAUTHORITY names (~/.Xauthority when it is "
+            "unset) holds this server's cookie, or let Tavrel in with xhost.")
+
+
 def not_x11_driver(driver):
     return (f'No display: SDL_VIDEODRIVER chooses SDL\'s "{driver}" video driver, but Tavrel '
             "draws only on an X server; unset SDL_VIDEODRIVER or set it to x11.")
@@ -47,6 +54,8 @@ def not_x11_driver(driver):
 
 SYMBOL_FONT_MISSING = "The symbol font is missing: install fonts-urw-base35."
 WINDOW_GONE = "The window that Tavrel was given to draw into does not exist."
+WINDOW_TAKES_ONLY_INPUT = ("The window that Tavrel was given to draw into is an input-only "
+                           "window, which cannot be drawn into.")
 # The reason in brackets is SDL's own words, which differ between its versions.
 NO_WINDOW = re.compile(r"The X server refused Tavrel a window the size of the screen \(.+\)\.")
 
@@ -252,6 +261,36 @@ class HostileTest(unittest.TestCase):
                 self.assert_report(run.errors(), expected)
                 self.assertEqual(self.server.top_windows(), [])
 
+    def test_a_server_that_refuses_the_connection_is_named_as_refusing_and_shows_no_box(self):
+        folder = tempfile.mkdtemp(prefix="tavrel-hostile-auth-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+
+        def cookies(name, display, cookie):
+            path = os.path.join(folder, name)
+            subprocess.run(["xauth", "-q", "-f", path, "add", display, "MIT-MAGIC-COOKIE-1",
+                            cookie], check=True, timeout=30, capture_output=True)
+            return path
+
+        # The server takes every cookie of its file, whatever display it is written for.
+        with XServer(options=("-auth", cookies("server", ":0", os.urandom(16).hex()))) as server:
+            cases = [
+                ("a wrong cookie", cookies("wrong", server.display, os.urandom(16).hex()), []),
+                # A file that is not there holds no cookie at all.
+                ("no cookie, hosted", os.path.join(folder, "none"), ["--root"]),
+            ]
+            for name, xauthority, arguments in cases:
+                with self.subTest(name):
+                    run = self.start(server, arguments=arguments,
+                                     env=dict(server.env, XAUTHORITY=xauthority))
+                    status, _ = timed_wait(run)
+                    self.assertEqual(status, 1)
+                    # libxcb prints the server's reason before the report; a box would have
+                    # tried to connect again and had it printed twice.
+                    *before, report = run.errors().splitlines(keepends=True)
+                    self.assertLessEqual(len([line for line in before if line.strip()]), 1,
+                                         run.errors())
+                    self.assert_report(report, refused_at(server.display))
+
     def test_a_standalone_report_is_shown_in_a_box_that_return_takes_away(self):
         def no_rain_on(server):
             # Sampled while the program runs: the box's greys, never the rain's green.
@@ -297,6 +336,8 @@ class HostileTest(unittest.TestCase):
     def test_a_hosted_run_reports_on_standard_error_only_and_never_shows_a_box(self):
         host = Host(self.server)
         self.addCleanup(host.close)
+        input_only = Host(self.server, 725, 407, 100, 50, "input-only")
+        self.addCleanup(input_only.close)
         # The last id of the 64th client's range: far fewer clients are ever connected here.
         missing = "0x7ffffff"
         cases = [
@@ -306,6 +347,8 @@ class HostileTest(unittest.TestCase):
              dict(self.server.env, XSCREENSAVER_WINDOW=missing), WINDOW_GONE),
             ("no symbol font in the daemon's window", ["--window-id", host.id],
              self.latin_only_env(self.server), SYMBOL_FONT_MISSING),
+            ("--window-id naming an input-only window", ["--window-id", input_only.id],
+             self.server.env, WINDOW_TAKES_ONLY_INPUT),
         ]
         for name, arguments, env, expected in cases:
             with self.subTest(name):
