@@ -38,7 +38,7 @@ SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
     x_ = std::make_unique<XConnection>();
     // The logical DPI of a desktop at its usual scale, in both modes. The rain's font is as many
     // points as its cells have pixels, so any other DPI would change the glyphs' size against
-    // their cells, and SDL's DPI is the panel's physical one, which differs from screen to screen.
+    // their cells, and a physical DPI differs from screen to screen.
     const std::int32_t twipsPerPixel = kTwipsPerPixel;
     if (hosted_) {
         window_ = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);

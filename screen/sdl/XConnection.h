@@ -1,11 +1,10 @@
 // The layer's own connection to the X server, and the one X error handler of the process.
 //
-// Frames are put into windows through this connection, whether SDL made the window or another
-// program handed it over, and the events of those windows (size, visibility, destruction, the
-// completion of a shared-memory put) come back on it, where SDL's event loop cannot swallow
-// them. Xlib's default error handler ends the program on any error, and SDL's hands over to it:
-// the handler here records errors instead, so that a window that another program destroyed is
-// an event like any other and not the end of the process.
+// The program's own window is made on this connection, frames are put into it or into a window
+// that another program handed over, and the events of those windows (keys, size, visibility,
+// destruction, the completion of a shared-memory put) come back on it. Xlib's default error
+// handler ends the program on any error: the handler here records errors instead, so that a window
+// that another program destroyed is an event like any other and not the end of the process.
 #pragma once
 
 #include <cstdint>

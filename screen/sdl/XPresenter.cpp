@@ -31,7 +31,7 @@ int Shift(unsigned long mask) {
 
 // In a DirectColor window each channel's value picks an entry of the window's colormap, which
 // belongs to whoever made the window: the rain's colours show as they are only through a map
-// that gives every value back unchanged, such as the ramp SDL sets for a window of its own.
+// that gives every value back unchanged, such as the ramp the layer sets for a window of its own.
 bool MapsValuesToThemselves(XConnection& x, Colormap colormap, const Visual& visual) {
     const unsigned long masks[] = {visual.red_mask, visual.green_mask, visual.blue_mask};
     for (const unsigned long mask : masks) {
