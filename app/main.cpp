@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         report = error.what();
     }
-    if (report.empty()) {
+    // A stop that came before the error could be reported asked for the end, which it is.
+    if (report.empty() || screen::sdl::StopRequested()) {
         return 0;
     }
     // The display is closed by now.

@@ -15,8 +15,10 @@ void ReportFatalError(std::string_view sentence, bool showBox) noexcept {
     if (!showBox || std::getenv("DISPLAY") == nullptr) {
         return;
     }
-    // The box waits for the user, and a stop signal ends that wait like any other.
+    // The box waits for the user, and a stop signal ends that wait like any other, after which
+    // the program ends with the status of its error.
     InstallStopSignals();
+    OnStopSignalNow(nullptr);
     if (!StopRequested()) {
         ShowMessageBox(sentence);
     }

@@ -97,6 +97,17 @@ public:
         height_ = button_.y + button_.height + kMargin;
     }
 
+    ~Box() {
+        if (gc_ != nullptr) {
+            XFreeGC(display_, gc_);
+        }
+        if (window_ != 0) {
+            XDestroyWindow(display_, window_);
+        }
+    }
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
     // Returns false when the window could not be made.
     bool Show();
     void Run();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "screen/Reports.h"
 #include "screen/sdl/Display.h"
 #include "screen/sdl/ErrorCodes.h"
@@ -20,6 +22,12 @@ void EndQuietly() {
     std::_Exit(0);
 }
 
+// Async-signal-safe: the server drops the window, the grabs and the shared memory when the
+// connection closes, so the program has nothing left to do at a stop.
+void EndAtOnce() {
+    _exit(0);
+}
+
 void ReportLostServer() {
     // Without a server there is nothing to show a box on.
     ReportFatalError(reports::ServerLost(), false);
@@ -32,6 +40,14 @@ SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
 
 SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
     InstallStopSignals();
+    // Only the root window must be given its background back at the end; everywhere else a
+    // stop signal can end the program in whatever wait it is.
+    if (!(hosted_ && options.hostWindow == 0)) {
+        OnStopSignalNow(&EndAtOnce);
+        if (StopRequested()) {
+            EndAtOnce();
+        }
+    }
     // A server that goes away takes a daemon's window with it, which ends a hosted run quietly;
     // a standalone run says what happened.
     XConnection::OnConnectionLost(hosted_ ? &EndQuietly : &ReportLostServer);

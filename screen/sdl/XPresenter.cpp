@@ -12,6 +12,7 @@
 #include "screen/Reports.h"
 #include "screen/platform.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/StopSignals.h"
 
 namespace screen::sdl {
 
@@ -147,6 +148,9 @@ bool XPresenter::MakeShared(Slot& slot, std::int32_t width, std::int32_t height)
     }
     const std::size_t bytes =
         static_cast<std::size_t>(slot.image->bytes_per_line) * static_cast<std::size_t>(height);
+    // A stop signal ends the program at once; between its making and its removal a segment
+    // would outlive the process.
+    const StopSignalsHeld held;
     slot.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (slot.segment.shmid >= 0) {
         slot.segment.shmaddr = static_cast<char*>(shmat(slot.segment.shmid, nullptr, 0));
