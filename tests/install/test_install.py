@@ -31,6 +31,11 @@ SETTINGS_KEYS = ["Затухание Max", "Затухание Min", "Симво
 OPTION = re.compile(r"(?<![\w-])--?[a-z][a-z0-9-]*")
 
 
+def project_version():
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as file:
+        return re.search(r"project\(Tavrel VERSION ([0-9.]+)", file.read()).group(1)
+
+
 def help_options(text):
     """The options that `--help` lists: each line that starts with an option names it, and
     any aliases, before the gap that leads to its description."""
@@ -147,7 +152,8 @@ class StagedInstall(unittest.TestCase):
     def test_description_and_help_name_the_same_options(self):
         usage = self.usage()
         accepted = help_options(usage)
-        self.assertLessEqual(set(NUMERIC_OPTIONS) | {"--root", "--window-id", "--help"},
+        self.assertLessEqual(set(NUMERIC_OPTIONS) | {"--root", "--window-id", "--help",
+                                                     "--version"},
                              accepted, usage)
         offered = {word for element in self.xml().getroot().iter()
                    for attribute in ("arg", "arg-set", "arg-unset")
@@ -160,7 +166,9 @@ class StagedInstall(unittest.TestCase):
         with open(self.staged(os.path.join(FOLDERS["man"], "man6", "tavrel.6")),
                   encoding="utf-8") as file:
             page = file.read().replace("\\-", "-")
-        self.assertRegex(page, r"^(\.\\\".*\n)*\.TH TAVREL 6 ")
+        # The header's fourth field is the program's name and version.
+        self.assertRegex(page, r'^(\.\\".*\n)*\.TH TAVREL 6 "[^"]*" "Tavrel ' +
+                         re.escape(project_version()) + '"')
         for option in sorted(help_options(usage)):
             with self.subTest(option=option):
                 self.assertRegex(page, r"(?<![\w-])" + re.escape(option) + r"(?![\w-])")
