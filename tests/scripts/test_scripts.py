@@ -1,6 +1,6 @@
-"""scripts/install-deps against stand-ins for apt-get, sudo and dpkg-query that only write down
-how they were called: what it would install, and that asking it for its usage or giving it a
-wrong option installs nothing."""
+"""scripts/install-deps and scripts/package against stand-ins for apt-get, sudo and dpkg-query
+that only write down how they were called: what install-deps would install, and that asking
+either for its usage or giving it a wrong option installs nothing."""
 
 import os
 import shlex
@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCRIPT = os.path.join(SOURCE_DIR, "scripts", "install-deps")
+SCRIPTS = os.path.join(SOURCE_DIR, "scripts")
 
 # Each stand-in appends its name and arguments to the log, one call a line. dpkg-query knows
 # no package, so the script finds every one of its packages missing.
@@ -37,11 +37,11 @@ class InstallDeps(unittest.TestCase):
         self.env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""),
                         TAVREL_CALLS=self.calls)
 
-    def run_script(self, *arguments):
+    def run_script(self, *arguments, script="install-deps"):
         if os.path.exists(self.calls):
             os.remove(self.calls)
-        done = subprocess.run([SCRIPT, *arguments], env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=30)
+        done = subprocess.run([os.path.join(SCRIPTS, script), *arguments], env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
         try:
             with open(self.calls, encoding="utf-8") as file:
                 calls = file.read().splitlines()
@@ -60,29 +60,32 @@ class InstallDeps(unittest.TestCase):
 
     def test_usage_goes_to_stdout_for_help_and_to_stderr_for_a_wrong_option(self):
         cases = [
-            (["--help"], 0),
-            (["-h"], 0),
-            (["--bogus"], 2),
-            (["run-only"], 2),
-            (["--run-only", "--bogus"], 2),
-            (["--help=yes"], 2),
+            ("install-deps", ["--help"], 0),
+            ("install-deps", ["-h"], 0),
+            ("install-deps", ["--bogus"], 2),
+            ("install-deps", ["run-only"], 2),
+            ("install-deps", ["--run-only", "--bogus"], 2),
+            ("install-deps", ["--help=yes"], 2),
+            ("package", ["--help"], 0),
+            ("package", ["--bogus"], 2),
+            ("package", ["--build-dir"], 2),
         ]
-        for arguments, status in cases:
-            with self.subTest(arguments=arguments):
-                done, calls = self.run_script(*arguments)
+        for script, arguments, status in cases:
+            with self.subTest(script=script, arguments=arguments):
+                done, calls = self.run_script(*arguments, script=script)
                 self.assertEqual(done.returncode, status, done.stdout + done.stderr)
                 usage, other = (done.stdout, done.stderr) if status == 0 else \
                     (done.stderr, done.stdout)
-                self.assertIn("Usage: scripts/install-deps", usage)
-                self.assertIn("--run-only", usage)
+                self.assertIn(f"Usage: scripts/{script}", usage)
                 self.assertEqual(other, "")
                 self.assertEqual(calls, [], "it went on to install")
 
     def test_the_full_set_holds_every_smaller_one(self):
-        # ./test installs the full set and then also builds what ./run needs: none of that may
-        # be missing from it.
+        # ./test installs the full set and then also builds what ./run and the package build
+        # need: nothing of theirs may be missing from it.
         full = self.installed()
-        for option in ("--run-only",):
+        self.assertIn("lintian", full)
+        for option in ("--run-only", "--package"):
             with self.subTest(option=option):
                 self.assertLessEqual(self.installed(option), full)
 
