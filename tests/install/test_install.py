@@ -149,6 +149,22 @@ class StagedInstall(unittest.TestCase):
                 self.assertEqual((int(number.get("low")), int(number.get("high")),
                                   int(number.get("default"))), (low, high, default))
 
+    def test_description_and_man_page_say_why_more_columns_can_change_nothing(self):
+        # A user who raises the columns slider and sees no change must find out why.
+        description = self.xml().getroot().find("_description").text
+        with open(self.staged(os.path.join(FOLDERS["man"], "man6", "tavrel.6")),
+                  encoding="utf-8") as file:
+            page = re.sub(r"\\f[BIRP]|\\-|^\.\w+ ?", "", file.read().replace("\\-", "-"),
+                          flags=re.M)
+        for name, text in (("description", description), ("man page", page)):
+            text = " ".join(text.split())
+            with self.subTest(document=name):
+                self.assertIn("square", text)
+                self.assertRegex(text, r"larger of the screen's width (divided by|over) the "
+                                       r"columns and its height (divided by|over) the rows")
+                self.assertRegex(text, r"raising only the columns \(or only the rows\) changes "
+                                       r"nothing")
+
     def test_description_and_help_name_the_same_options(self):
         usage = self.usage()
         accepted = help_options(usage)
