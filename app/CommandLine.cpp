@@ -99,8 +99,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
                 error = reports::NotAWindowId(shown, *text);
                 return std::nullopt;
             }
-        } else if ((option == "-root" || option == "-help") && !attached) {
-            (option == "-root" ? line.root : line.help) = true;
+        } else if (option == "-root" && !attached) {
+            line.root = true;
+        } else if (option == "-help" && !attached) {
+            line.help = true;
+        } else if (option == "-version" && !attached) {
+            line.version = true;
         } else {
             error = reports::UnknownOption(arguments[i]);
             return std::nullopt;

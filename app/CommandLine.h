@@ -15,6 +15,7 @@ struct CommandLine {
     // --root: draw into the daemon's window, or on the root window when none is named.
     bool root = false;
     bool help = false;
+    bool version = false;
     // Each overrides what the settings file gives.
     std::optional<std::uint8_t> fadeMax;
     std::optional<std::uint8_t> fadeMin;

@@ -28,6 +28,16 @@ bool PrintLine(std::FILE* stream, std::string_view text) {
     return std::fflush(stream) == 0 && std::ferror(stream) == 0;
 }
 
+// The exit status of an option that only prints: a text that did not reach its reader (a full
+// disk, a closed pipe) is no success.
+int PrintAnswer(std::string_view text, std::string_view notWritten) {
+    if (!PrintLine(stdout, text)) {
+        PrintLine(stderr, notWritten);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,12 +53,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (line->help) {
-        // A usage text that did not reach its reader (a full disk, a closed pipe) is no success.
-        if (!PrintLine(stdout, reports::Usage())) {
-            PrintLine(stderr, reports::UsageNotWritten());
-            return 1;
-        }
-        return 0;
+        return PrintAnswer(reports::Usage(), reports::UsageNotWritten());
+    }
+    if (line->version) {
+        return PrintAnswer(reports::Version(TAVREL_VERSION), reports::VersionNotWritten());
     }
 
     std::string report;

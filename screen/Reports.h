@@ -148,6 +148,13 @@ inline std::string Typed(std::string_view text) {
 inline std::string UsageNotWritten() {
     return "tavrel: the usage text could not be written to standard output.";
 }
+inline std::string VersionNotWritten() {
+    return "tavrel: the version could not be written to standard output.";
+}
+// number: the project's version, which the build passes to the program.
+inline std::string Version(std::string_view number) {
+    return "tavrel " + std::string(number) + "\n";
+}
 inline std::string UsageError(std::string_view what) {
     return "tavrel: " + std::string(what) + "; tavrel --help lists the options.";
 }
@@ -177,6 +184,7 @@ inline std::string_view Usage() {
            "                   screen-saver daemon asks; XSCREENSAVER_WINDOW does the same\n"
            "  --root           draw into the daemon's window, or on the root window\n"
            "  --help           print this and end\n"
+           "  --version        print the version and end\n"
            "\n"
            "The options override Tavrel_Setting.ini, read from the program's folder, then\n"
            "$XDG_CONFIG_HOME/tavrel/ (~/.config/tavrel/), then $XDG_CONFIG_DIRS/tavrel/\n"

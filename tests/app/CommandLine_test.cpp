@@ -34,6 +34,27 @@ TEST(CommandLine, SettingsTakeWholeNumbersFrom0To255InEitherForm) {
     EXPECT_FALSE(line->hosted());
 }
 
+TEST(CommandLine, HelpAndVersionInEitherForm) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, false},
+        {{"-help"}, true, false},
+        {{"--version"}, false, true},
+        {{"-version"}, false, true},
+        {{"--root", "--version"}, false, true},
+    };
+    for (const Case& test : cases) {
+        const auto line = Parse(test.arguments);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->help, test.help);
+        EXPECT_EQ(line->version, test.version);
+    }
+}
+
 TEST(CommandLine, WindowIdsInHexOrDecimalAndTheVariable) {
     struct Case {
         std::vector<std::string_view> arguments;
@@ -78,6 +99,7 @@ TEST(CommandLine, AnythingElseIsAOneLineUsageErrorThatNamesIt) {
         {{"--speed", "3"}, nullptr, "--speed"},
         {{"rain"}, nullptr, "rain"},
         {{"--help=yes"}, nullptr, "--help=yes"},
+        {{"--version=2"}, nullptr, "--version=2"},
         {{"--window-id", "0x"}, nullptr, "--window-id"},
         {{"--window-id", "12ab"}, nullptr, "--window-id"},
         {{"--window-id", "0"}, nullptr, "--window-id"},

@@ -1,6 +1,7 @@
 """Tavrel run by the real X screen-saver daemon (Debian's xscreensaver) on an X server of its
-own: the daemon's list holds Tavrel alone, it is activated and deactivated by command, and the
-screen and the program's process are looked at in between."""
+own: the daemon's list holds Tavrel alone, or the README's list with other programs, it is
+activated and deactivated by command, and the screen and the program's process are looked at in
+between."""
 
 import os
 import re
@@ -11,7 +12,7 @@ import time
 import unittest
 
 from picture import CONVERT, ON_GRID
-from test_tavrel import BINARY, HEIGHT, WIDTH, XServer, settings_text
+from test_tavrel import BINARY, HEIGHT, SOURCE_DIR, WIDTH, XServer, settings_text
 
 DAEMON = shutil.which("xscreensaver")
 COMMAND = shutil.which("xscreensaver-command")
@@ -40,7 +41,14 @@ def where(pid):
 
 
 @unittest.skipIf(DAEMON is None or COMMAND is None, "xscreensaver is not installed")
-class DaemonTest(unittest.TestCase):
+class DaemonCase(unittest.TestCase):
+    """The daemon on an X server of its own, with Tavrel in its list; no tests of its own."""
+
+    def programs(self):
+        """The value of the programs: entry, from the blank after the colon, and the index of
+        Tavrel's entry in it. Mode "one" with Tavrel alone in the list: no other installed
+        program may run."""
+        return f"\t{self.command} \\n\n", 0
 
     def setUp(self):
         self.server = XServer().__enter__()
@@ -66,11 +74,11 @@ class DaemonTest(unittest.TestCase):
         # The command runs through sh; the redirection keeps Tavrel's own stderr apart from
         # the daemon's diagnostics.
         self.command = f"{self.binary} --root 2>{self.stderr_path}"
+        programs, selected = self.programs()
         with open(os.path.join(self.home, ".xscreensaver"), "w") as file:
-            # Mode "one" with Tavrel alone in the list: no other installed program may run.
-            file.write("mode:\t\tone\nselected:\t0\nsplash:\t\tFalse\nfade:\t\tFalse\n"
+            file.write(f"mode:\t\tone\nselected:\t{selected}\nsplash:\t\tFalse\nfade:\t\tFalse\n"
                        "unfade:\t\tFalse\nlock:\t\tFalse\ntimeout:\t0:30:00\n"
-                       f"programs:\t{self.command} \\n\n")
+                       f"programs:{programs}")
         if AS_ROOT:
             for path in (self.home, runtime, file.name):
                 shutil.chown(path, "nobody")
@@ -157,6 +165,10 @@ class DaemonTest(unittest.TestCase):
             [CONVERT, path, "-channel", "G", "-separate", "-scale", f"{across}x{down}!",
              "-depth", "8", "gray:-"], capture_output=True, check=True, timeout=30).stdout
         return list(raw)
+
+
+
+class DaemonTest(DaemonCase):
 
     def test_activation_shows_the_rain_over_the_screen_and_deactivation_ends_it(self):
         self.daemon_command("-activate")
@@ -247,6 +259,34 @@ class DaemonTest(unittest.TestCase):
                  (line.split(":", 1) for line in info.splitlines() if ":" in line)}
         return tuple(int(field[key]) for key in ("Absolute upper-left X",
                                                  "Absolute upper-left Y", "Width", "Height"))
+
+
+class ReadmeProgramsList(DaemonCase):
+    """The README's example of Tavrel added to a list of other programs, as the daemon reads
+    it: a slip in its continuation lines would join entries or cut the list short."""
+
+    def programs(self):
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as file:
+            readme = file.read()
+        blocks = re.findall(r"(?ms)^```\n(programs:[ \t]*\\\n.*?)^```", readme)
+        self.assertEqual(len(blocks), 1, "the README shows no programs: list over many lines")
+        value = blocks[0][len("programs:"):]
+        self.assertEqual(value.count("tavrel --root"), 1, value)
+        # Counted as the daemon's own file does: each entry ends with \n.
+        entries = value.split("\\n")
+        selected = next(index for index, entry in enumerate(entries) if "tavrel --root" in entry)
+        return value.replace("tavrel --root", self.command), selected
+
+    def test_tavrel_added_to_a_list_of_programs_is_the_one_the_daemon_runs(self):
+        self.daemon_command("-activate")
+        pid = self.wait_for_tavrel()
+        self.wait_for_rain(pid, "daemon-readme-list")
+        self.daemon_command("-deactivate")
+        deadline = time.monotonic() + 5
+        while not ended(pid):
+            self.assertLess(time.monotonic(), deadline, "Tavrel outlived the deactivation")
+            time.sleep(0.05)
+        self.assertEqual(self.errors(), "")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 screenshots, ended with a key press or a window manager's close request."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -16,6 +17,7 @@ SEND_CLOSE_REQUEST = os.environ["SEND_CLOSE_REQUEST"]
 HOST_WINDOW = os.environ["HOST_WINDOW"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
 WIDTH, HEIGHT = 1920, 1080
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def settings_text(fade_max, fade_min, across, down):
@@ -473,6 +475,24 @@ class TavrelTest(unittest.TestCase):
                                   text=True, timeout=10)
         self.assertEqual(done.returncode, 1, "the usage text was lost, and that was a success")
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+
+    def test_version_is_the_projects_and_its_loss_is_an_error(self):
+        with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as file:
+            version = re.search(r"project\(Tavrel VERSION ([0-9.]+)", file.read()).group(1)
+        # No display: printing the version must not need one.
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        for option in ("--version", "-version"):
+            with self.subTest(option=option):
+                done = subprocess.run([BINARY, option], env=env, stdin=subprocess.DEVNULL,
+                                      capture_output=True, text=True, timeout=10)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, f"tavrel {version}\n", ""))
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([BINARY, "--version"], env=env, stdout=full,
+                                  stderr=subprocess.PIPE, text=True, timeout=10)
+        self.assertEqual(done.returncode, 1, "the version was lost, and that was a success")
+        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+        self.assertIn("version", done.stderr)
 
     def test_the_x_servers_idle_time_keeps_growing_while_the_rain_runs(self):
         time.sleep(2)

@@ -31,6 +31,11 @@ SETTINGS_KEYS = ["Затухание Max", "Затухание Min", "Симво
 OPTION = re.compile(r"(?<![\w-])--?[a-z][a-z0-9-]*")
 
 
+def project_version():
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as file:
+        return re.search(r"project\(Tavrel VERSION ([0-9.]+)", file.read()).group(1)
+
+
 def help_options(text):
     """The options that `--help` lists: each line that starts with an option names it, and
     any aliases, before the gap that leads to its description."""
@@ -144,10 +149,27 @@ class StagedInstall(unittest.TestCase):
                 self.assertEqual((int(number.get("low")), int(number.get("high")),
                                   int(number.get("default"))), (low, high, default))
 
+    def test_description_and_man_page_say_why_more_columns_can_change_nothing(self):
+        # A user who raises the columns slider and sees no change must find out why.
+        description = self.xml().getroot().find("_description").text
+        with open(self.staged(os.path.join(FOLDERS["man"], "man6", "tavrel.6")),
+                  encoding="utf-8") as file:
+            page = re.sub(r"\\f[BIRP]|\\-|^\.\w+ ?", "", file.read().replace("\\-", "-"),
+                          flags=re.M)
+        for name, text in (("description", description), ("man page", page)):
+            text = " ".join(text.split())
+            with self.subTest(document=name):
+                self.assertIn("square", text)
+                self.assertRegex(text, r"larger of the screen's width (divided by|over) the "
+                                       r"columns and its height (divided by|over) the rows")
+                self.assertRegex(text, r"raising only the columns \(or only the rows\) changes "
+                                       r"nothing")
+
     def test_description_and_help_name_the_same_options(self):
         usage = self.usage()
         accepted = help_options(usage)
-        self.assertLessEqual(set(NUMERIC_OPTIONS) | {"--root", "--window-id", "--help"},
+        self.assertLessEqual(set(NUMERIC_OPTIONS) | {"--root", "--window-id", "--help",
+                                                     "--version"},
                              accepted, usage)
         offered = {word for element in self.xml().getroot().iter()
                    for attribute in ("arg", "arg-set", "arg-unset")
@@ -160,7 +182,9 @@ class StagedInstall(unittest.TestCase):
         with open(self.staged(os.path.join(FOLDERS["man"], "man6", "tavrel.6")),
                   encoding="utf-8") as file:
             page = file.read().replace("\\-", "-")
-        self.assertRegex(page, r"^(\.\\\".*\n)*\.TH TAVREL 6 ")
+        # The header's fourth field is the program's name and version.
+        self.assertRegex(page, r'^(\.\\".*\n)*\.TH TAVREL 6 "[^"]*" "Tavrel ' +
+                         re.escape(project_version()) + '"')
         for option in sorted(help_options(usage)):
             with self.subTest(option=option):
                 self.assertRegex(page, r"(?<![\w-])" + re.escape(option) + r"(?![\w-])")
