@@ -1,0 +1,236 @@
+"""The full-screen rain under the window managers people run it with, and with none: on one
+monitor (Xvfb) and on two of different sizes (Xorg's dummy driver, as root only), on a desktop
+whose root and windows are painted red and blue, colours the rain never shows, with a panel
+along the top and, in some cases, a full-screen window already showing. Whatever the window
+manager does with focus and stacking, the rain must cover every monitor, keep every key to
+itself, end at a key or SIGTERM, and leave the keyboard focus as it found it.
+
+Each window manager is a class of its own, so that ctest runs them side by side."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from test_tavrel import Tavrel
+from xsession import (WINDOW_MANAGERS, DesktopWindow, XorgDummy, Xvfb, foreign_pixels, poll,
+                      rain_pixels, xorg_missing)
+
+MODES = ("1280x800", "1024x768")
+# The rain's first frame may take a while on a busy machine; after that, what a window manager
+# does to it must be undone within a person's glance.
+FIRST_RAIN = 10
+UNDONE_WITHIN = 2.0
+# What a glance needs: the rain on every monitor, not merely a black window.
+GREEN_ENOUGH = 1000
+
+
+class Scene:
+    """A desktop as the rain finds it: server, window manager, painted root, a panel, two
+    ordinary windows and perhaps a full-screen one, the focus on one of them."""
+
+    def __init__(self, test, manager_name, two_monitors, full_screen):
+        self.test = test
+        self.name = "{}-{}-{}".format(manager_name.replace(" ", "-"),
+                                      "two" if two_monitors else "one",
+                                      "full" if full_screen else "plain")
+        self.manager = WINDOW_MANAGERS[manager_name]()
+        self.desktop = XorgDummy(*MODES) if two_monitors else Xvfb(MODES[0] + "x24")
+        test.addCleanup(self.desktop.close)
+        desktop = self.desktop
+        self.manager.start(desktop)
+        desktop.paint_root("red")
+        self.monitors = desktop.monitors()
+        first, last = self.monitors[0], self.monitors[-1]
+        desktop.window("blue", (first[2], 30, first[0], 0), "dock")
+        self.ordinary = desktop.window("blue", (600, 400, first[0] + 80, 120))
+        self.other = desktop.window("blue", (400, 300, last[0] + last[2] - 500, 200))
+
+        # The window that must get no key during the rain gets one when it has the focus.
+        self.activate(self.other)
+        desktop.run("xdotool", "key", "b")
+        test.assertTrue(poll(self.other.keys, 5), "the test window gets no keys at all")
+
+        self.full_screen = None
+        if full_screen:
+            self.full_screen = self.manager.full_screen_window(
+                desktop, "blue", (first[2], first[3], first[0], first[1]))
+            if self.manager.binary:
+                test.assertIn("_NET_WM_STATE_FULLSCREEN",
+                              poll(lambda: "_NET_WM_STATE_FULLSCREEN" in
+                                   self.full_screen.wm_state() and self.full_screen.wm_state(),
+                                   5) or self.full_screen.wm_state())
+        if self.manager.binary or self.full_screen:
+            self.activate(self.full_screen or self.ordinary)
+        else:
+            desktop.focus("pointer-root")
+        painted = desktop.screenshot(self.name + "-desktop")
+        test.assertTrue(all(foreign_pixels(painted, monitor) for monitor in self.monitors),
+                        "a monitor shows nothing of the painted desktop")
+
+    def activate(self, window):
+        self.manager.activate(self.desktop, window)
+        if self.manager.activates:
+            poll(lambda: window.id.lower() in self.desktop.run(
+                "xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout.lower(), 2)
+
+    def start(self, run):
+        rain = Tavrel(self.desktop)
+        self.test.addCleanup(rain.close)
+        rain.label = f"{self.name}-{run}"
+        return rain
+
+    def uncovered(self, rain, name):
+        """Per monitor, the painted pixels that show and whether too little rain does."""
+        picture = self.desktop.screenshot(f"{rain.label}-{name}")
+        return [(foreign_pixels(picture, monitor), rain_pixels(picture, monitor) < GREEN_ENOUGH)
+                for monitor in self.monitors]
+
+    def wait_covered(self, rain, seconds, name):
+        """None once the rain covers every monitor, or what showed at the deadline."""
+        last = None
+
+        def covered():
+            nonlocal last
+            last = self.uncovered(rain, name)
+            return not any(painted or dark for painted, dark in last)
+        return None if poll(covered, seconds, 0.05) else self.describe(last, rain)
+
+    def describe(self, uncovered, rain):
+        parts = [f"monitor {number}: {painted} painted pixels" + (", little rain" if dark else "")
+                 for number, (painted, dark) in enumerate(uncovered) if painted or dark]
+        if rain.process.poll() is not None:
+            parts.append(f"the program had ended with {rain.process.returncode}: "
+                         f"{rain.errors().strip()}")
+        return "; ".join(parts)
+
+    def end(self, rain, how):
+        """Ends the rain by key or signal; None if it ended with 0 in time, else what it did."""
+        if how == "key":
+            self.desktop.run("xdotool", "key", "space")
+        else:
+            rain.process.send_signal(how)
+        try:
+            status, seconds = rain.wait(timeout=UNDONE_WITHIN)
+        except subprocess.TimeoutExpired:
+            return f"still running {UNDONE_WITHIN} s after the {getattr(how, 'name', how)}"
+        if status != 0:
+            return f"ended with {status}: {rain.errors().strip()}"
+        return None
+
+    def wait_gone(self, rain):
+        """The rain's last frame leaves the screen once its window is gone."""
+        rain.close()
+        return poll(lambda: not any(rain_pixels(
+            self.desktop.screenshot(f"{rain.label}-after"), monitor)
+            for monitor in self.monitors), UNDONE_WITHIN)
+
+
+class WindowManagerCases:
+    MANAGER = None
+
+    def setUp(self):
+        reason = WINDOW_MANAGERS[self.MANAGER]().missing()
+        if reason:
+            self.skipTest(reason)
+
+    def scene(self, two_monitors, full_screen):
+        if two_monitors and xorg_missing():
+            self.skipTest(xorg_missing())
+        return Scene(self, self.MANAGER, two_monitors, full_screen)
+
+    def test_one_monitor(self):
+        self.check(self.scene(two_monitors=False, full_screen=False))
+
+    def test_one_monitor_over_a_full_screen_window(self):
+        self.check(self.scene(two_monitors=False, full_screen=True))
+
+    def test_two_monitors(self):
+        self.check(self.scene(two_monitors=True, full_screen=False))
+
+    def test_two_monitors_over_a_full_screen_window(self):
+        self.check(self.scene(two_monitors=True, full_screen=True))
+
+    def check(self, scene):
+        self.check_key_and_focus(scene)
+        self.check_window_activated_during_the_rain(scene)
+        self.check_window_mapped_during_the_rain(scene)
+        self.check_stop_signal(scene)
+
+    def check_key_and_focus(self, scene):
+        focus = scene.desktop.focus()
+        rain = scene.start("key")
+        with self.subTest("the rain covers every monitor"):
+            self.assertIsNone(scene.wait_covered(rain, FIRST_RAIN, "rain"))
+        ended = scene.end(rain, "key")
+        gone = scene.wait_gone(rain)
+        with self.subTest("a key ends the rain with 0 at once"):
+            self.assertIsNone(ended)
+            self.assertTrue(gone, "the rain stayed on the screen")
+        with self.subTest("the focus is given back as it was", before=focus):
+            self.assertIsNone(ended, "not looked at: the rain did not end")
+            self.assertEqual(poll(lambda: scene.desktop.focus() == focus and focus,
+                                  UNDONE_WITHIN) or scene.desktop.focus(), focus)
+
+    def check_window_activated_during_the_rain(self, scene):
+        rain = scene.start("activate")
+        scene.wait_covered(rain, FIRST_RAIN, "rain")
+        keys = len(scene.other.keys())
+        scene.activate(scene.other)
+        self.check_still_covered_and_keys_kept(scene, rain, "activated", scene.other, keys)
+
+    def check_window_mapped_during_the_rain(self, scene):
+        rain = scene.start("map")
+        scene.wait_covered(rain, FIRST_RAIN, "rain")
+        mapped = DesktopWindow(scene.desktop, "blue", (300, 200, scene.monitors[0][0] + 300, 300))
+        # A window manager may keep it unmapped behind a full-screen window, and only show it
+        # once that is gone.
+        self.assertTrue(mapped.wait_managed(), "the window manager never took the window on")
+        self.check_still_covered_and_keys_kept(scene, rain, "mapped", mapped, 0)
+
+    def check_still_covered_and_keys_kept(self, scene, rain, how, window, keys):
+        with self.subTest(f"the rain stays over every monitor with a window {how}"):
+            self.assertIsNone(scene.wait_covered(rain, UNDONE_WITHIN, how))
+            # It must stay so, not merely flash back in front now and then.
+            time.sleep(0.5)
+            self.assertIsNone(scene.wait_covered(rain, 0, how + "-later"))
+        ended = scene.end(rain, "key")
+        with self.subTest(f"a key still ends the rain with a window {how}"):
+            self.assertIsNone(ended)
+        with self.subTest(f"the window {how} gets no key"):
+            self.assertEqual(window.keys()[keys:], [])
+        scene.wait_gone(rain)
+
+    def check_stop_signal(self, scene):
+        rain = scene.start("sigterm")
+        shown = scene.wait_covered(rain, FIRST_RAIN, "rain")
+        with self.subTest("SIGTERM ends the rain with 0 at once"):
+            self.assertIsNone(scene.end(rain, signal.SIGTERM),
+                              "the rain had covered the monitors" if shown is None
+                              else f"the rain had not covered the monitors: {shown}")
+        scene.wait_gone(rain)
+
+
+class NoWindowManagerTest(WindowManagerCases, unittest.TestCase):
+    MANAGER = "no window manager"
+
+
+class I3Test(WindowManagerCases, unittest.TestCase):
+    MANAGER = "i3"
+
+
+class OpenboxTest(WindowManagerCases, unittest.TestCase):
+    MANAGER = "openbox"
+
+
+class Xfwm4Test(WindowManagerCases, unittest.TestCase):
+    MANAGER = "xfwm4"
+
+
+class FluxboxTest(WindowManagerCases, unittest.TestCase):
+    MANAGER = "fluxbox"
+
+
+if __name__ == "__main__":
+    unittest.main()
