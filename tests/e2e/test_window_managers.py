@@ -22,8 +22,6 @@ MODES = ("1280x800", "1024x768")
 # does to it must be undone within a person's glance.
 FIRST_RAIN = 10
 UNDONE_WITHIN = 2.0
-# What a glance needs: the rain on every monitor, not merely a black window.
-GREEN_ENOUGH = 1000
 
 
 class Scene:
@@ -57,10 +55,9 @@ class Scene:
             self.full_screen = self.manager.full_screen_window(
                 desktop, "blue", (first[2], first[3], first[0], first[1]))
             if self.manager.binary:
-                test.assertIn("_NET_WM_STATE_FULLSCREEN",
-                              poll(lambda: "_NET_WM_STATE_FULLSCREEN" in
-                                   self.full_screen.wm_state() and self.full_screen.wm_state(),
-                                   5) or self.full_screen.wm_state())
+                test.assertTrue(
+                    poll(lambda: "_NET_WM_STATE_FULLSCREEN" in self.full_screen.wm_state(), 5),
+                    f"the window is not full-screen: {self.full_screen.wm_state()}")
         if self.manager.binary or self.full_screen:
             self.activate(self.full_screen or self.ordinary)
         else:
@@ -81,29 +78,13 @@ class Scene:
         rain.label = f"{self.name}-{run}"
         return rain
 
-    def uncovered(self, rain, name):
-        """Per monitor, the painted pixels that show and whether too little rain does."""
-        picture = self.desktop.screenshot(f"{rain.label}-{name}")
-        return [(foreign_pixels(picture, monitor), rain_pixels(picture, monitor) < GREEN_ENOUGH)
-                for monitor in self.monitors]
-
     def wait_covered(self, rain, seconds, name):
-        """None once the rain covers every monitor, or what showed at the deadline."""
-        last = None
-
-        def covered():
-            nonlocal last
-            last = self.uncovered(rain, name)
-            return not any(painted or dark for painted, dark in last)
-        return None if poll(covered, seconds, 0.05) else self.describe(last, rain)
-
-    def describe(self, uncovered, rain):
-        parts = [f"monitor {number}: {painted} painted pixels" + (", little rain" if dark else "")
-                 for number, (painted, dark) in enumerate(uncovered) if painted or dark]
-        if rain.process.poll() is not None:
-            parts.append(f"the program had ended with {rain.process.returncode}: "
-                         f"{rain.errors().strip()}")
-        return "; ".join(parts)
+        """"" once the rain covers every monitor, or what showed at the deadline."""
+        found = self.desktop.wait_covered(f"{rain.label}-{name}", seconds, self.monitors)
+        if found and rain.process.poll() is not None:
+            found += (f"; the program had ended with {rain.process.returncode}: "
+                      f"{rain.errors().strip()}")
+        return found
 
     def end(self, rain, how):
         """Ends the rain by key or signal; None if it ended with 0 in time, else what it did."""
@@ -152,6 +133,10 @@ class WindowManagerCases:
     def test_two_monitors_over_a_full_screen_window(self):
         self.check(self.scene(two_monitors=True, full_screen=True))
 
+    def assert_covered(self, found):
+        if found:
+            self.fail(f"the rain does not cover the desktop: {found}")
+
     def check(self, scene):
         self.check_key_and_focus(scene)
         self.check_window_activated_during_the_rain(scene)
@@ -162,7 +147,7 @@ class WindowManagerCases:
         focus = scene.desktop.focus()
         rain = scene.start("key")
         with self.subTest("the rain covers every monitor"):
-            self.assertIsNone(scene.wait_covered(rain, FIRST_RAIN, "rain"))
+            self.assert_covered(scene.wait_covered(rain, FIRST_RAIN, "rain"))
         ended = scene.end(rain, "key")
         gone = scene.wait_gone(rain)
         with self.subTest("a key ends the rain with 0 at once"):
@@ -191,10 +176,10 @@ class WindowManagerCases:
 
     def check_still_covered_and_keys_kept(self, scene, rain, how, window, keys):
         with self.subTest(f"the rain stays over every monitor with a window {how}"):
-            self.assertIsNone(scene.wait_covered(rain, UNDONE_WITHIN, how))
+            self.assert_covered(scene.wait_covered(rain, UNDONE_WITHIN, how))
             # It must stay so, not merely flash back in front now and then.
             time.sleep(0.5)
-            self.assertIsNone(scene.wait_covered(rain, 0, how + "-later"))
+            self.assert_covered(scene.wait_covered(rain, 0, how + "-later"))
         ended = scene.end(rain, "key")
         with self.subTest(f"a key still ends the rain with a window {how}"):
             self.assertIsNone(ended)
@@ -207,8 +192,8 @@ class WindowManagerCases:
         shown = scene.wait_covered(rain, FIRST_RAIN, "rain")
         with self.subTest("SIGTERM ends the rain with 0 at once"):
             self.assertIsNone(scene.end(rain, signal.SIGTERM),
-                              "the rain had covered the monitors" if shown is None
-                              else f"the rain had not covered the monitors: {shown}")
+                              f"the rain had not covered the monitors: {shown}" if shown
+                              else "the rain had covered the monitors")
         scene.wait_gone(rain)
 
 

@@ -69,6 +69,28 @@ def rain_pixels(picture, rectangle):
     return sum((green & ~foreign).bit_count() for foreign, green in _masks(picture, rectangle))
 
 
+# What a glance needs to see the rain on a monitor, and not merely a black window.
+RAIN_ENOUGH = 1000
+
+
+def uncovered(picture, rectangles):
+    """What shows instead of the rain in the rectangles (one a monitor), "" where only the rain
+    does; the bounding box of monitors of different sizes may hold more, which is no matter."""
+    width, height = picture[0], picture[1]
+    found = []
+    for number, rectangle in enumerate(rectangles):
+        left, top, w, h = rectangle
+        if left + w > width or top + h > height:
+            found.append(f"monitor {number} at {rectangle} lies outside the screen's "
+                         f"{width}x{height}")
+            continue
+        painted = foreign_pixels(picture, rectangle)
+        rain = rain_pixels(picture, rectangle)
+        if painted or rain < RAIN_ENOUGH:
+            found.append(f"monitor {number}: {painted} painted pixels, {rain} of rain")
+    return "; ".join(found)
+
+
 class Desktop:
     """One X server with the processes started on it, all ended by close()."""
 
@@ -159,6 +181,19 @@ class Desktop:
         path = os.path.join(ARTIFACTS, name + ".png")
         self.run("import", "-window", "root", path, env=env)
         return picture_of(path)
+
+    def wait_covered(self, name, seconds, rectangles=None, env=None):
+        """Screenshots until the rain covers every monitor (or the rectangles given), for at
+        most the seconds; the last one's uncovered(), "" once it is covered."""
+        found = None
+
+        def covered():
+            nonlocal found
+            picture = self.screenshot(name, env)
+            found = uncovered(picture, rectangles or self.monitors())
+            return not found
+        poll(covered, seconds, 0.05)
+        return found
 
     def monitors(self):
         """Each monitor as (left, top, width, height), as RandR lists them."""
