@@ -5,7 +5,9 @@
  * does; "dock" makes it a panel along the top edge that keeps its height free of other windows.
  * It prints the window's id, "mapped" once the window is (a window manager may keep a window
  * unmapped that another one hides), and "key N" for every key press the window receives, each
- * line at once. It ends when its standard input closes.
+ * line at once. A line "full-screen" on its standard input asks the window manager for the
+ * full-screen state again, as a player's full-screen button does; it ends when its standard
+ * input closes.
  * Usage: desktop_window COLOUR root paints the root window instead, and ends. */
 #include <poll.h>
 #include <stdio.h>
@@ -60,6 +62,20 @@ static unsigned long Pixel(Display* display, const char* name) {
         exit(1);
     }
     return colour.pixel;
+}
+
+static void AskFullScreen(Display* display, Window window) {
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; /* _NET_WM_STATE_ADD */
+    event.xclient.data.l[1] = (long)XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1; /* from an application */
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
 }
 
 int main(int argc, char** argv) {
@@ -148,9 +164,12 @@ int main(int argc, char** argv) {
             continue;
         }
         if (fds[1].revents != 0) {
-            char line[64];
-            if (read(STDIN_FILENO, line, sizeof line) <= 0) {
+            char line[64] = {0};
+            if (read(STDIN_FILENO, line, sizeof line - 1) <= 0) {
                 break;
+            }
+            if (strstr(line, "full-screen") != NULL) {
+                AskFullScreen(display, window);
             }
         }
         if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {

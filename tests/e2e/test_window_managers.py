@@ -7,7 +7,6 @@ itself, end at a key or SIGTERM, and leave the keyboard focus as it found it.
 
 Each window manager is a class of its own, so that ctest runs them side by side."""
 
-import os
 import signal
 import subprocess
 import time
@@ -54,17 +53,25 @@ class Scene:
         if full_screen:
             self.full_screen = self.manager.full_screen_window(
                 desktop, "blue", (first[2], first[3], first[0], first[1]))
-            if self.manager.binary:
-                test.assertTrue(
-                    poll(lambda: "_NET_WM_STATE_FULLSCREEN" in self.full_screen.wm_state(), 5),
-                    f"the window is not full-screen: {self.full_screen.wm_state()}")
-        if self.manager.binary or self.full_screen:
-            self.activate(self.full_screen or self.ordinary)
-        else:
-            desktop.focus("pointer-root")
+        self.reset()
         painted = desktop.screenshot(self.name + "-desktop")
         test.assertTrue(all(foreign_pixels(painted, monitor) for monitor in self.monitors),
                         "a monitor shows nothing of the painted desktop")
+
+    def reset(self):
+        """Puts back what an earlier run changed, or a failed one left: the full-screen window
+        full-screen, and the focus where a person left it before the rain."""
+        if self.full_screen and self.manager.binary:
+            def full():
+                return "_NET_WM_STATE_FULLSCREEN" in self.full_screen.wm_state()
+            if not full():
+                self.manager.make_full_screen(self.desktop, self.full_screen)
+            self.test.assertTrue(poll(full, 5), "the window is not full-screen: " +
+                                 self.full_screen.wm_state())
+        if self.manager.binary or self.full_screen:
+            self.activate(self.full_screen or self.ordinary)
+        else:
+            self.desktop.focus("pointer-root")
 
     def activate(self, window):
         self.manager.activate(self.desktop, window)
@@ -73,10 +80,13 @@ class Scene:
                 "xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout.lower(), 2)
 
     def start(self, run):
+        """A run of the program on the scene as set up; with the focus it found."""
+        self.reset()
+        focus = self.desktop.focus()
         rain = Tavrel(self.desktop)
         self.test.addCleanup(rain.close)
         rain.label = f"{self.name}-{run}"
-        return rain
+        return rain, focus
 
     def wait_covered(self, rain, seconds, name):
         """"" once the rain covers every monitor, or what showed at the deadline."""
@@ -137,36 +147,49 @@ class WindowManagerCases:
         if found:
             self.fail(f"the rain does not cover the desktop: {found}")
 
+    def assert_ended(self, ended):
+        if ended:
+            self.fail(ended)
+
     def check(self, scene):
         self.check_key_and_focus(scene)
+        self.check_stop_signal(scene)
         self.check_window_activated_during_the_rain(scene)
         self.check_window_mapped_during_the_rain(scene)
-        self.check_stop_signal(scene)
 
     def check_key_and_focus(self, scene):
-        focus = scene.desktop.focus()
-        rain = scene.start("key")
+        rain, focus = scene.start("key")
         with self.subTest("the rain covers every monitor"):
             self.assert_covered(scene.wait_covered(rain, FIRST_RAIN, "rain"))
         ended = scene.end(rain, "key")
         gone = scene.wait_gone(rain)
         with self.subTest("a key ends the rain with 0 at once"):
-            self.assertIsNone(ended)
+            self.assert_ended(ended)
             self.assertTrue(gone, "the rain stayed on the screen")
         with self.subTest("the focus is given back as it was", before=focus):
             self.assertIsNone(ended, "not looked at: the rain did not end")
             self.assertEqual(poll(lambda: scene.desktop.focus() == focus and focus,
                                   UNDONE_WITHIN) or scene.desktop.focus(), focus)
 
+    def check_stop_signal(self, scene):
+        rain, _ = scene.start("sigterm")
+        shown = scene.wait_covered(rain, FIRST_RAIN, "rain")
+        with self.subTest("SIGTERM ends the rain with 0 at once"):
+            ended = scene.end(rain, signal.SIGTERM)
+            if ended:
+                self.fail(ended + (f"; the rain had not covered the desktop: {shown}" if shown
+                                   else ""))
+        scene.wait_gone(rain)
+
     def check_window_activated_during_the_rain(self, scene):
-        rain = scene.start("activate")
+        rain, _ = scene.start("activate")
         scene.wait_covered(rain, FIRST_RAIN, "rain")
         keys = len(scene.other.keys())
         scene.activate(scene.other)
         self.check_still_covered_and_keys_kept(scene, rain, "activated", scene.other, keys)
 
     def check_window_mapped_during_the_rain(self, scene):
-        rain = scene.start("map")
+        rain, _ = scene.start("map")
         scene.wait_covered(rain, FIRST_RAIN, "rain")
         mapped = DesktopWindow(scene.desktop, "blue", (300, 200, scene.monitors[0][0] + 300, 300))
         # A window manager may keep it unmapped behind a full-screen window, and only show it
@@ -182,18 +205,9 @@ class WindowManagerCases:
             self.assert_covered(scene.wait_covered(rain, 0, how + "-later"))
         ended = scene.end(rain, "key")
         with self.subTest(f"a key still ends the rain with a window {how}"):
-            self.assertIsNone(ended)
+            self.assert_ended(ended)
         with self.subTest(f"the window {how} gets no key"):
-            self.assertEqual(window.keys()[keys:], [])
-        scene.wait_gone(rain)
-
-    def check_stop_signal(self, scene):
-        rain = scene.start("sigterm")
-        shown = scene.wait_covered(rain, FIRST_RAIN, "rain")
-        with self.subTest("SIGTERM ends the rain with 0 at once"):
-            self.assertIsNone(scene.end(rain, signal.SIGTERM),
-                              f"the rain had not covered the monitors: {shown}" if shown
-                              else "the rain had covered the monitors")
+            self.assertEqual(window.keys()[keys:], [], "it got the key meant for the rain")
         scene.wait_gone(rain)
 
 

@@ -251,6 +251,10 @@ class DesktopWindow:
         return poll(lambda: "mapped" in self.lines() or listed.search(self.desktop.client_list()),
                     seconds)
 
+    def command(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
     def keys(self):
         """The key presses it received, one "key N" each."""
         return [line for line in self.lines() if line.startswith("key")]
@@ -378,6 +382,10 @@ class WindowManager:
         """A window that fills its monitor, as a video player's does."""
         return desktop.window(colour, geometry, "full-screen")
 
+    def make_full_screen(self, desktop, window):
+        """Makes a shown window full-screen (again)."""
+        window.command("full-screen")
+
 
 class NoWindowManager(WindowManager):
     name = "no window manager"
@@ -386,6 +394,9 @@ class NoWindowManager(WindowManager):
     def activate(self, desktop, window):
         desktop.run("xdotool", "windowraise", window.id)
         desktop.focus(window.id)
+
+    def make_full_screen(self, desktop, window):
+        """Without a window manager the window is as large as its monitor already."""
 
 
 class I3(WindowManager):
@@ -402,8 +413,11 @@ class I3(WindowManager):
     def full_screen_window(self, desktop, colour, geometry):
         # As a user does it, with the window shown tiled first.
         window = desktop.window(colour, geometry)
-        desktop.run("i3-msg", "-s", self.socket, f'[id="{int(window.id, 16)}"] fullscreen enable')
+        self.make_full_screen(desktop, window)
         return window
+
+    def make_full_screen(self, desktop, window):
+        desktop.run("i3-msg", "-s", self.socket, f'[id="{int(window.id, 16)}"] fullscreen enable')
 
 
 OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
