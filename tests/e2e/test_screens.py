@@ -76,11 +76,13 @@ class RandRChangesTest(ScreenCases, unittest.TestCase):
         ]
         for name, arguments, size in changes:
             with self.subTest(name):
+                changed = time.monotonic()
                 desktop.run("xrandr", *arguments)
                 self.assertTrue(poll(lambda: desktop.screenshot("randr-size")[:2] == size, 5),
                                 f"the server never took the size {size}")
                 label = "randr-" + name.replace(" ", "-")
-                self.assert_covered(desktop, rain, label, SETTLES_WITHIN)
+                self.assert_covered(desktop, rain, label,
+                                    max(0, SETTLES_WITHIN - (time.monotonic() - changed)))
                 self.assert_grid(desktop, label)
         self.assert_a_key_ends(desktop, rain)
 
