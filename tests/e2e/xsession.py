@@ -7,6 +7,7 @@ window manager's configuration and its session bus all live in the desktop's own
 import contextlib
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -29,6 +30,21 @@ def xorg_missing():
     if os.geteuid() != 0:
         return "Xorg runs headless only as root"
     return None
+
+
+def read_announcement(read_end, seconds=30):
+    """The first line written into a pipe (a display number, a bus address), or "" if none
+    comes in time: a server that hangs before it says anything must not hang the test."""
+    with os.fdopen(read_end, "rb", buffering=0) as announced:
+        line = b""
+        deadline = time.monotonic() + seconds
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([announced], [], [], max(0, deadline - time.monotonic()))
+            chunk = announced.read(256) if ready else b""
+            if not chunk:
+                break
+            line += chunk
+    return line.decode().strip()
 
 
 def poll(probe, seconds, interval=0.1):
@@ -114,8 +130,7 @@ class Desktop:
                 [*command, "-displayfd", str(write_end)], pass_fds=[write_end],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
         os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
+        number = read_announcement(read_end)
         if not number:
             raise AssertionError(f"{name} did not start: {self.log_tail()}")
         self.display = ":" + number
@@ -124,9 +139,12 @@ class Desktop:
         os.makedirs(home)
         os.makedirs(runtime, mode=0o700)
         self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("XSCREENSAVER_WINDOW", "DBUS_SESSION_BUS_ADDRESS",
-                                   "XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER")}
+                    if key not in ("XSCREENSAVER_WINDOW", "XAUTHORITY", "WAYLAND_DISPLAY",
+                                   "SESSION_MANAGER")}
+        # A bus address where none listens: with none set, a D-Bus client may start a bus of
+        # its own for the display, which would outlive the test.
         self.env.update(DISPLAY=self.display, HOME=home, XDG_RUNTIME_DIR=runtime,
+                        DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.folder}/no-bus",
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_CONFIG_DIRS=os.path.join(self.folder, "xdg"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"),
@@ -195,9 +213,9 @@ class Desktop:
         poll(covered, seconds, 0.05)
         return found
 
-    def monitors(self):
+    def monitors(self, env=None):
         """Each monitor as (left, top, width, height), as RandR lists them."""
-        listed = self.run("xrandr", "--listmonitors").stdout
+        listed = self.run("xrandr", "--listmonitors", env=env).stdout
         return [(int(left), int(top), int(width), int(height)) for width, height, left, top in
                 re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", listed)]
 
@@ -450,8 +468,7 @@ class Xfwm4(WindowManager):
         desktop.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                        f"--print-address={write_end}"], "dbus", pass_fds=[write_end])
         os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            address = announced.readline().strip()
+        address = read_announcement(read_end)
         if not address:
             raise AssertionError("the session bus did not start")
         desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
