@@ -44,13 +44,16 @@ class ScreenCases:
         self.assertEqual(status, 0, rain.errors())
 
     def assert_grid(self, desktop, name, env=None):
-        """The rain's cells are as wide as the screen, as it is now, gives them."""
+        """The rain's cells are as wide as the monitors' bounding box, as it is now, gives
+        them."""
+        monitors = desktop.monitors(env)
+        expected = pitch(max(left + width for left, _, width, _ in monitors),
+                         max(top + height for _, top, _, height in monitors))
         frames = []
         for number in range(3):
             width, height, rgb = desktop.screenshot(f"{name}-grid-{number}", env)
             frames.append(rgb)
             time.sleep(0.2)
-        expected = pitch(width, height)
         for axis, share in grid_shares(frames, width, height, expected).items():
             self.assertGreater(share, ON_GRID,
                                f"the {axis} are not {expected} pixels apart on {width}x{height}")
