@@ -7,6 +7,7 @@ itself, end at a key or SIGTERM, and leave the keyboard focus as it found it.
 
 Each window manager is a class of its own, so that ctest runs them side by side."""
 
+import re
 import signal
 import subprocess
 import time
@@ -76,8 +77,9 @@ class Scene:
     def activate(self, window):
         self.manager.activate(self.desktop, window)
         if self.manager.activates:
-            poll(lambda: window.id.lower() in self.desktop.run(
-                "xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout.lower(), 2)
+            active = re.compile(rf"\b{window.id}\b", re.IGNORECASE)
+            poll(lambda: active.search(self.desktop.run(
+                "xprop", "-root", "_NET_ACTIVE_WINDOW", check=False).stdout), 2)
 
     def start(self, run):
         """A run of the program on the scene as set up; with the focus it found."""
@@ -113,9 +115,11 @@ class Scene:
     def wait_gone(self, rain):
         """The rain's last frame leaves the screen once its window is gone."""
         rain.close()
-        return poll(lambda: not any(rain_pixels(
-            self.desktop.screenshot(f"{rain.label}-after"), monitor)
-            for monitor in self.monitors), UNDONE_WITHIN)
+
+        def gone():
+            picture = self.desktop.screenshot(f"{rain.label}-after")
+            return not any(rain_pixels(picture, monitor) for monitor in self.monitors)
+        return poll(gone, UNDONE_WITHIN)
 
 
 class WindowManagerCases:
