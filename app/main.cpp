@@ -15,6 +15,7 @@
 #include "screen/Reports.h"
 #include "screen/sdl/FatalReport.h"
 #include "screen/sdl/SdlPlatform.h"
+#include "screen/sdl/StopSignals.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Idle tools may end the screen saver the moment they have started it: from here on, a
+    // stop signal ends it with 0 whatever it is doing.
+    screen::sdl::InstallStopSignals();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string usageError;
     const std::optional<app::CommandLine> line =
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         report = error.what();
     }
-    if (report.empty()) {
+    // A stop that came before the error could be reported asked for the end, which it is.
+    if (report.empty() || screen::sdl::StopRequested()) {
         return 0;
     }
     // The display is closed by now.

@@ -36,22 +36,6 @@ inline std::string DisplayRefusedAt(const char* displayVariable) {
            "XAUTHORITY names (~/.Xauthority when it is unset) holds this server's cookie, or let "
            "Tavrel in with xhost.";
 }
-inline std::string NotX11Driver(std::string_view driver) {
-    return "No display: SDL_VIDEODRIVER chooses SDL's \"" + std::string(driver) +
-           "\" video driver, but Tavrel draws only on an X server; unset SDL_VIDEODRIVER or set "
-           "it to x11.";
-}
-inline std::string NotX11Window() {
-    return "No display: SDL made a window that is not an X11 window, but Tavrel draws only on "
-           "an X server; unset SDL_VIDEODRIVER or set it to x11.";
-}
-inline std::string VideoFailed(std::string_view why) {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    return "SDL could not start its video driver (" + Detail(why) + ")" +
-           (chosen != nullptr && *chosen != '\0'
-                ? "; unset SDL_VIDEODRIVER or set it to x11."
-                : "; check that the X server at DISPLAY accepts Tavrel.");
-}
 inline std::string ServerLost() {
     return "The connection to the X server was lost, so the rain has ended.";
 }

@@ -1,4 +1,4 @@
-// What a frame of the rain costs on the SDL layer, without the wait for the refresh, against the
+// What a frame of the rain costs on the X11 layer, without the wait for the refresh, against the
 // least that writing its pixels into a presented image can cost, measured in the same run.
 //
 // Run: build/bench/screen/screen_frame_bench [frames per block]

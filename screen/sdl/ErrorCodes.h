@@ -1,4 +1,4 @@
-// Result codes that DisplayError carries when the layer itself refuses a call; failures of SDL,
+// Result codes that DisplayError carries when the layer itself refuses a call; failures of
 // FreeType and fontconfig carry those libraries' own result codes.
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <SDL.h>
+#include <unistd.h>
 
 #include "screen/Reports.h"
 #include "screen/sdl/Display.h"
@@ -22,6 +22,12 @@ void EndQuietly() {
     std::_Exit(0);
 }
 
+// Async-signal-safe: the server drops the window, the grabs and the shared memory when the
+// connection closes, so the program has nothing left to do at a stop.
+void EndAtOnce() {
+    _exit(0);
+}
+
 void ReportLostServer() {
     // Without a server there is nothing to show a box on.
     ReportFatalError(reports::ServerLost(), false);
@@ -30,40 +36,25 @@ void ReportLostServer() {
 
 }  // namespace
 
-SdlPlatform::Video::Video() {
-    // A screen saver must let the monitors power off and let idle tools see an idle session:
-    // by default SDL would suspend the X screen saver and reset its timer every 30 seconds.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The stop signals are handled by the layer itself, so that every way out gives the
-    // desktop back at once.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Frames go through the layer's own X connection, so SDL must draw on the same server.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        throw DisplayError(kFailed, reports::VideoFailed(SDL_GetError()));
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
-        SDL_Quit();
-        throw DisplayError(kFailed, reports::NotX11Driver(driver != nullptr ? driver : "none"));
-    }
-}
-
-SdlPlatform::Video::~Video() {
-    SDL_Quit();
-}
-
 SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
 
 SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
     InstallStopSignals();
+    // Only the root window must be given its background back at the end; everywhere else a
+    // stop signal can end the program in whatever wait it is.
+    if (!(hosted_ && options.hostWindow == 0)) {
+        OnStopSignalNow(&EndAtOnce);
+        if (StopRequested()) {
+            EndAtOnce();
+        }
+    }
     // A server that goes away takes a daemon's window with it, which ends a hosted run quietly;
     // a standalone run says what happened.
     XConnection::OnConnectionLost(hosted_ ? &EndQuietly : &ReportLostServer);
     x_ = std::make_unique<XConnection>();
     // The logical DPI of a desktop at its usual scale, in both modes. The rain's font is as many
     // points as its cells have pixels, so any other DPI would change the glyphs' size against
-    // their cells, and SDL's DPI is the panel's physical one, which differs from screen to screen.
+    // their cells, and a physical DPI differs from screen to screen.
     const std::int32_t twipsPerPixel = kTwipsPerPixel;
     if (hosted_) {
         window_ = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);
@@ -71,7 +62,6 @@ SdlPlatform::SdlPlatform(Options options) : hosted_(options.hosted) {
         if (!x_->ClaimScreenSaverSelection()) {
             throw AlreadyShowing();
         }
-        video_ = std::make_unique<Video>();
         window_ = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
     }
     display_ = std::make_shared<Display>(*x_, *window_, options.paceFlips, twipsPerPixel);
@@ -107,21 +97,20 @@ std::int32_t SdlPlatform::SetWindowPos(WindowHandle hWnd, WindowHandle insertAft
     if ((flags & SWP_NOSIZE) == 0 && (cx <= 0 || cy <= 0)) {
         return 0;
     }
-    SDL_Window* window = static_cast<StandaloneWindow&>(*window_).sdlWindow();
+    // The window stays above every other one in either place: it raises itself again whenever
+    // another is stacked over it, and it never takes the focus, which its grabs make needless.
+    auto& window = static_cast<StandaloneWindow&>(*window_);
+    ScreenBox box = window.box();
     if ((flags & SWP_NOMOVE) == 0) {
-        SDL_SetWindowPosition(window, x, y);
+        box.x = x;
+        box.y = y;
     }
     if ((flags & SWP_NOSIZE) == 0) {
-        SDL_SetWindowSize(window, cx, cy);
+        box.width = cx;
+        box.height = cy;
     }
-    if (insertAfter == HWND_TOPMOST) {
-        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
-    }
-    if ((flags & SWP_NOACTIVATE) == 0) {
-        SDL_RaiseWindow(window);
-    } else {
-        window_->Raise();
-    }
+    window.Place(box);
+    window.Raise();
     return 1;
 }
 

@@ -1,7 +1,7 @@
-// The display and window platform on Linux. The layer's own X connection draws every frame;
-// SDL2 makes the program's own full-screen window and reads its keys; fontconfig and FreeType
-// give the text. In hosted mode the frames go into a window that a screen-saver daemon hands
-// over, and SDL is not started at all.
+// The display and window platform on Linux, over Xlib alone. The layer's own X connection makes
+// the program's own full-screen window, reads its keys and draws every frame; fontconfig and
+// FreeType give the text. In hosted mode the frames go into a window that a screen-saver daemon
+// hands over instead.
 #pragma once
 
 #include <exception>
@@ -40,7 +40,7 @@ public:
     // standalone screen saver on one display.
     SdlPlatform();
     explicit SdlPlatform(Options options);
-    // Gives the desktop back, shows the pointer and closes the window, SDL and the connection.
+    // Gives the desktop back, shows the pointer and closes the window and the connection.
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -64,16 +64,8 @@ public:
     std::int32_t ShowCursor(bool show) override;
 
 private:
-    struct Video {
-        Video();
-        ~Video();
-        Video(const Video&) = delete;
-        Video& operator=(const Video&) = delete;
-    };
-
     bool hosted_ = false;
     std::unique_ptr<XConnection> x_;
-    std::unique_ptr<Video> video_;
     std::unique_ptr<OutputWindow> window_;
     std::shared_ptr<Display> display_;
 };

@@ -1,11 +1,12 @@
 #include "screen/sdl/StandaloneWindow.h"
 
-#include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstdlib>
-#include <utility>
+#include <cstring>
+#include <vector>
 
-#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include "screen/Reports.h"
 #include "screen/Rounding.h"
@@ -17,99 +18,131 @@ namespace screen::sdl {
 
 namespace {
 
-// A grab fails while another client holds one (the idle tool that started the program, a menu
-// that is open): it is tried again on every frame for about two seconds.
-constexpr int kGrabAttempts = 120;
+// A DirectColor visual sends each channel through a table: the window gets one of its own that
+// gives every value back as it is, so that the rain's green shows as green.
+Colormap IdentityColormap(::Display* display, ::Window root) {
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class != DirectColor) {
+        return None;
+    }
+    const Colormap colormap = XCreateColormap(display, root, visual, AllocAll);
+    const int entries = visual->map_entries;
+    std::vector<XColor> ramp(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        XColor& colour = ramp[static_cast<std::size_t>(i)];
+        for (const unsigned long mask : {visual->red_mask, visual->green_mask, visual->blue_mask}) {
+            colour.pixel |= (static_cast<unsigned long>(i) << std::countr_zero(mask)) & mask;
+        }
+        colour.red = colour.green = colour.blue =
+            static_cast<unsigned short>(entries > 1 ? i * 65535 / (entries - 1) : 0);
+        colour.flags = DoRed | DoGreen | DoBlue;
+    }
+    XStoreColors(display, colormap, ramp.data(), entries);
+    return colormap;
+}
+
+// The screen saver hides the pointer: a cursor of one transparent pixel.
+Cursor BlankCursor(::Display* display, ::Window root) {
+    const char none = 0;
+    const Pixmap pixmap = XCreateBitmapFromData(display, root, &none, 1, 1);
+    XColor black{};
+    const Cursor cursor = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(display, pixmap);
+    return cursor;
+}
+
+// Throws DisplayError when the server refuses the window.
+::Window CreateRainWindow(XConnection& x, const ScreenBox& box, Colormap colormap, Cursor cursor) {
+    ::Display* display = x.display();
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.cursor = cursor;
+    attributes.colormap = colormap;
+    const unsigned long fields =
+        CWOverrideRedirect | CWBackPixel | CWCursor | (colormap != None ? CWColormap : 0);
+    ::Window window = 0;
+    const int error = x.Checked([&] {
+        window = XCreateWindow(display, RootWindow(display, screen), box.x, box.y,
+                               static_cast<unsigned>(box.width), static_cast<unsigned>(box.height),
+                               0, CopyFromParent, InputOutput, CopyFromParent, fields, &attributes);
+    });
+    if (error != 0 || window == 0) {
+        char reason[160] = {};
+        XGetErrorText(display, error, reason, sizeof reason);
+        throw DisplayError(kFailed, reports::NoWindow(reason));
+    }
+    return window;
+}
 
 }  // namespace
 
 StandaloneWindow::StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel)
-    : x_(x), twipsPerPixel_(twipsPerPixel) {
-    const SDL_Rect desktop = Desktop();
-    window_ = SDL_CreateWindow("Tavrel", desktop.x, desktop.y, desktop.w, desktop.h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
-    if (window_ == nullptr) {
-        throw DisplayError(kFailed, reports::NoWindow(SDL_GetError()));
+    : x_(x),
+      monitors_(x.display()),
+      box_(monitors_.Box()),
+      twipsPerPixel_(twipsPerPixel),
+      colormap_(IdentityColormap(x.display(), DefaultRootWindow(x.display()))),
+      blank_(BlankCursor(x.display(), DefaultRootWindow(x.display()))),
+      window_(CreateRainWindow(x, box_, colormap_, blank_)),
+      grabs_(x.display(), window_) {
+    ::Display* display = x_.display();
+    XStoreName(display, window_, "Tavrel");
+    const char* name = "Tavrel";
+    XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name),
+                    static_cast<int>(std::strlen(name)));
+    XClassHint hint{const_cast<char*>("tavrel"), const_cast<char*>("Tavrel")};
+    XSetClassHint(display, window_, &hint);
+    // Nothing asks an override-redirect window to close, but a user's tool may, and the answer
+    // is the same as to a key.
+    protocols_ = XInternAtom(display, "WM_PROTOCOLS", False);
+    deleteWindow_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window_, &deleteWindow_, 1);
+    // Windows mapped or restacked at the top level: anything that may now stand over the rain,
+    // also under a compositor, which reports no window as covered.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    x_.OnWindowEvents([this](XEvent& event) { Take(event); });
+    if (!x_.Watch(window_, KeyPressMask | FocusChangeMask)) {
+        throw DisplayError(kFailed, reports::WindowGone());
     }
-    handle_ = SDL_GetWindowID(window_);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        SDL_DestroyWindow(window_);
-        throw DisplayError(kFailed, reports::NotX11Window());
-    }
-    sdlDisplay_ = info.info.x11.display;
-    xWindow_ = info.info.x11.window;
-    x_.Watch(xWindow_);
-    // SDL drops the press of a key it has no code for (launch, media and touchpad keys, the
-    // spare key codes that remote desktops type with); the X event itself still ends the rain.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 StandaloneWindow::~StandaloneWindow() {
-    Close();
-}
-
-SDL_Window* StandaloneWindow::Checked() const {
-    if (window_ == nullptr) {
-        throw DisplayError(kFailed, reports::WindowGone());
+    GiveBack();
+    x_.OnWindowEvents({});
+    ::Display* display = x_.display();
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    if (!x_.watched().gone) {
+        XDestroyWindow(display, window_);
     }
-    return window_;
+    XFreeCursor(display, blank_);
+    if (colormap_ != None) {
+        XFreeColormap(display, colormap_);
+    }
+    XFlush(display);
 }
 
-SDL_Rect StandaloneWindow::Desktop() const {
-    // One window over the bounding box of every monitor: the desktop as a whole is the screen.
-    SDL_Rect box{};
-    const int count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < count; ++i) {
-        SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(i, &bounds) != 0) {
-            continue;
+void StandaloneWindow::Take(XEvent& event) {
+    grabs_.Notice(event);
+    if (event.type == KeyPress) {
+        if (pendingCount_ < pending_.size()) {
+            pending_[pendingCount_++] = {false, KeyCodeOf(event.xkey), ShiftOf(event.xkey)};
         }
-        if (box.w == 0) {
-            box = bounds;
-        } else {
-            SDL_UnionRect(&box, &bounds, &box);
+    } else if (event.type == ClientMessage && event.xclient.window == window_ &&
+               event.xclient.message_type == protocols_ && event.xclient.format == 32 &&
+               static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_) {
+        if (pendingCount_ < pending_.size()) {
+            pending_[pendingCount_++] = {true, 0, 0};
         }
+    } else if ((event.type == MapNotify && event.xmap.window != window_) ||
+               (event.type == ConfigureNotify && event.xconfigure.window != window_)) {
+        restack_ = true;
+    } else if (monitors_.Changed(event)) {
+        refit_ = true;
     }
-    if (box.w <= 0 || box.h <= 0) {
-        throw DisplayError(kFailed, reports::VideoFailed(SDL_GetError()));
-    }
-    return box;
-}
-
-PixelSize StandaloneWindow::ScreenSize() {
-    const SDL_Rect desktop = Desktop();
-    return {desktop.w, desktop.h};
-}
-
-int StandaloneWindow::RefreshRate() {
-    SDL_DisplayMode mode{};
-    return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
-}
-
-float StandaloneWindow::Width() const {
-    int w = 0;
-    SDL_GetWindowSize(Checked(), &w, nullptr);
-    return Twips(w);
-}
-
-float StandaloneWindow::Height() const {
-    int h = 0;
-    SDL_GetWindowSize(Checked(), nullptr, &h);
-    return Twips(h);
-}
-
-float StandaloneWindow::Left() const {
-    int x = 0;
-    SDL_GetWindowPosition(Checked(), &x, nullptr);
-    return Twips(x);
-}
-
-float StandaloneWindow::Top() const {
-    int y = 0;
-    SDL_GetWindowPosition(Checked(), nullptr, &y);
-    return Twips(y);
 }
 
 void StandaloneWindow::SetWidth(float width) {
@@ -124,54 +157,57 @@ void StandaloneWindow::SetHeight(float height) {
 void StandaloneWindow::Resize(float widthTwips, float heightTwips) {
     const int w = RoundToInt32(widthTwips / Twips(1));
     const int h = RoundToInt32(heightTwips / Twips(1));
-    int oldW = 0;
-    int oldH = 0;
-    SDL_GetWindowSize(Checked(), &oldW, &oldH);
-    if (w > 0 && h > 0 && (w != oldW || h != oldH)) {
-        SDL_SetWindowSize(window_, w, h);
+    Place({box_.x, box_.y, w, h});
+}
+
+void StandaloneWindow::Place(const ScreenBox& box) noexcept {
+    if (box.width <= 0 || box.height <= 0 || box == box_) {
+        return;
     }
+    box_ = box;
+    XMoveResizeWindow(x_.display(), window_, box.x, box.y, static_cast<unsigned>(box.width),
+                      static_cast<unsigned>(box.height));
+}
+
+void StandaloneWindow::Refit(WindowEvents& events) {
+    refit_ = false;
+    const ScreenBox box = monitors_.Box();
+    if (box == box_ || box.width <= 0 || box.height <= 0) {
+        return;
+    }
+    Place(box);
+    events.Resize();
 }
 
 void StandaloneWindow::TakeScreen() {
-    SDL_Window* window = Checked();
     ScreenBlanking::EndServerSaver(x_.display());
-    if (SDL_GetNumVideoDisplays() > 1) {
-        // SDL's full screen covers one monitor; the bounding box is held by the window itself.
-        const SDL_Rect desktop = Desktop();
-        SDL_SetWindowPosition(window, desktop.x, desktop.y);
-        SDL_SetWindowSize(window, desktop.w, desktop.h);
-        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
-    } else if (const int rc = SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-               rc != 0) {
-        throw DisplayError(rc, reports::Failed("taking the whole screen", SDL_GetError()));
-    }
     exclusive_ = true;
-    // SDL lets go of any grab when its window gains the focus unless it holds one itself.
-    SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
     // The screen saver hides the pointer whatever the counter says; ShowCursor(true) on the way
     // out shows it again.
     ApplyPointer(false);
+    if (shown_) {
+        Raise();
+        grabs_.Take(blank_);
+    }
 }
 
 void StandaloneWindow::LeaveScreen() {
     if (!exclusive_) {
         return;
     }
-    // Without a window manager SDL waits 100 ms for a resize that never comes when a mapped
-    // window leaves full screen; taking the window off the screen first gives the desktop back
-    // at once and spares the wait.
-    ReleaseKeyboard();
-    TakeOffScreen();
-    if (SDL_GetNumVideoDisplays() <= 1) {
-        if (const int rc = SDL_SetWindowFullscreen(Checked(), 0); rc != 0) {
-            throw DisplayError(rc, reports::Failed("giving the screen back", SDL_GetError()));
-        }
-    }
+    grabs_.Release();
+    XUnmapWindow(x_.display(), window_);
+    XFlush(x_.display());
+    shown_ = false;
     exclusive_ = false;
 }
 
 void StandaloneWindow::ApplyPointer(bool visible) noexcept {
-    SDL_ShowCursor(visible && !exclusive_ ? SDL_ENABLE : SDL_DISABLE);
+    if (visible && !exclusive_) {
+        XUndefineCursor(x_.display(), window_);
+    } else {
+        XDefineCursor(x_.display(), window_, blank_);
+    }
 }
 
 bool StandaloneWindow::Visible() noexcept {
@@ -180,30 +216,14 @@ bool StandaloneWindow::Visible() noexcept {
 }
 
 void StandaloneWindow::Show() {
-    SDL_ShowWindow(Checked());
-    // Once SDL's connection has seen the window mapped, the map's event is on its way to the
-    // layer's connection too, and the first frame put there is not lost on an unmapped window.
-    XSync(sdlDisplay_, False);
+    XMapRaised(x_.display(), window_);
     shown_ = true;
-    GrabKeyboard();
-}
-
-void StandaloneWindow::GrabKeyboard() noexcept {
-    if (grabbed_ || !exclusive_ || grabAttempts_ >= kGrabAttempts) {
-        return;
+    // Requests run in order on one connection: the window is viewable for the grabs, and the
+    // first frame put after this is not lost on an unmapped window.
+    if (exclusive_) {
+        grabs_.Take(blank_);
     }
-    ++grabAttempts_;
-    // On SDL's connection, so that the keys reach SDL's event queue.
-    grabbed_ = XGrabKeyboard(sdlDisplay_, xWindow_, True, GrabModeAsync, GrabModeAsync,
-                             CurrentTime) == GrabSuccess;
-}
-
-void StandaloneWindow::ReleaseKeyboard() noexcept {
-    SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
-    if (grabbed_) {
-        XUngrabKeyboard(sdlDisplay_, CurrentTime);
-        grabbed_ = false;
-    }
+    XFlush(x_.display());
 }
 
 void StandaloneWindow::DoEvents(WindowEvents& events) {
@@ -212,101 +232,63 @@ void StandaloneWindow::DoEvents(WindowEvents& events) {
     if (StopRequested() || x_.Drain().gone) {
         EndProgram();
     }
-    GrabKeyboard();
-    // SDL queues an X key press first as itself and then, when it knows the key, as its own
-    // key-down; a press that no key-down follows is a key without a code.
-    bool uncodedPress = false;
-    unsigned uncodedState = 0;
-    const auto pressUncoded = [&] {
-        if (std::exchange(uncodedPress, false)) {
-            events.KeyDown(SDLK_UNKNOWN, ((uncodedState & ShiftMask) != 0 ? 1 : 0) |
-                                             ((uncodedState & ControlMask) != 0 ? 2 : 0) |
-                                             ((uncodedState & Mod1Mask) != 0 ? 4 : 0));
+    if (refit_) {
+        Refit(events);
+    }
+    if (shown_ && exclusive_) {
+        if (!grabs_.keyboard() || !grabs_.pointer()) {
+            grabs_.Take(blank_);
         }
-    };
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_SYSWMEVENT) {
-            pressUncoded();
-            const XEvent& x = event.syswm.msg->msg.x11.event;
-            if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && x.type == KeyPress) {
-                uncodedPress = true;
-                uncodedState = x.xkey.state;
-            }
-        } else if (event.type == SDL_KEYDOWN) {
-            uncodedPress = false;
-            // The key codes of Windows for letters; other keys keep SDL's code.
-            const SDL_Keycode key = event.key.keysym.sym;
-            const Uint16 mod = event.key.keysym.mod;
-            events.KeyDown(key >= SDLK_a && key <= SDLK_z ? key - SDLK_a + 'A' : key,
-                           ((mod & KMOD_SHIFT) != 0 ? 1 : 0) | ((mod & KMOD_CTRL) != 0 ? 2 : 0) |
-                               ((mod & KMOD_ALT) != 0 ? 4 : 0));
-        } else if (event.type == SDL_QUIT ||
-                   (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            // One close request arrives as both of these events.
-            if (!closing_) {
-                std::int32_t cancel = 0;
-                events.Unload(cancel);
-                closing_ = cancel == 0;
-            }
+        if (restack_ || x_.watched().covered) {
+            Raise();
         }
     }
-    pressUncoded();
+    restack_ = false;
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        const Pending pending = pending_[i];
+        if (!pending.close) {
+            events.KeyDown(pending.keyCode, pending.shift);
+        } else if (!closing_) {
+            std::int32_t cancel = 0;
+            events.Unload(cancel);
+            closing_ = cancel == 0;
+        }
+    }
+    pendingCount_ = 0;
 }
 
 void StandaloneWindow::EndProgram() {
-    // The X server drops the window when the connection goes, so there is no need to wait for
-    // SDL to destroy it; what must not be lost is a request still in Xlib's buffer.
+    // The X server drops the window when the connection goes; what must not be lost is a
+    // request still in Xlib's buffer.
     GiveBack();
     std::_Exit(0);
 }
 
-void StandaloneWindow::TakeOffScreen() noexcept {
-    XUnmapWindow(sdlDisplay_, xWindow_);
-    XSync(sdlDisplay_, False);
-}
-
 void StandaloneWindow::GiveBack() noexcept {
-    if (window_ == nullptr) {
-        return;
-    }
+    ::Display* display = x_.display();
     if (x_.watched().gone) {
-        // Every request that names the window would fail now, SDL's included. The server let go
-        // of the keyboard when the window stopped being viewable, and the hidden pointer was
-        // the window's own cursor: the ungrab only makes sure.
-        XUngrabKeyboard(sdlDisplay_, CurrentTime);
-        grabbed_ = false;
-        exclusive_ = false;
-        XSync(sdlDisplay_, False);
-        return;
-    }
-    ReleaseKeyboard();
-    if (exclusive_) {
-        TakeOffScreen();
-        if (SDL_GetNumVideoDisplays() <= 1) {
-            SDL_SetWindowFullscreen(window_, 0);
+        // Every request that names the window would fail now. The server let go of the grabs
+        // when the window stopped being viewable: the ungrabs only make sure.
+        XUngrabKeyboard(display, CurrentTime);
+        XUngrabPointer(display, CurrentTime);
+    } else {
+        grabs_.Release();
+        if (shown_) {
+            XUnmapWindow(display, window_);
         }
-        exclusive_ = false;
     }
-    SDL_ShowCursor(SDL_ENABLE);
-    XSync(sdlDisplay_, False);
+    shown_ = false;
+    exclusive_ = false;
+    XSync(display, False);
 }
 
 bool StandaloneWindow::Raise() noexcept {
-    if (window_ == nullptr) {
+    if (x_.watched().gone) {
         return false;
     }
-    XRaiseWindow(sdlDisplay_, xWindow_);
-    XFlush(sdlDisplay_);
+    XRaiseWindow(x_.display(), window_);
+    XFlush(x_.display());
     return true;
-}
-
-void StandaloneWindow::Close() noexcept {
-    GiveBack();
-    if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-    }
 }
 
 }  // namespace screen::sdl

@@ -58,4 +58,17 @@ void OnStopSignalNow(void (*handler)()) noexcept {
     now.store(handler);
 }
 
+StopSignalsHeld::StopSignalsHeld() noexcept {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&stops, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 }  // namespace screen::sdl

@@ -3,6 +3,8 @@
 // any wait for the X server or the next refresh return.
 #pragma once
 
+#include <csignal>
+
 namespace screen::sdl {
 
 // Installs the handlers; calling it again changes nothing.
@@ -10,9 +12,22 @@ void InstallStopSignals() noexcept;
 bool StopRequested() noexcept;
 // Becomes readable when a stop is requested; -1 before InstallStopSignals.
 int StopSignalFd() noexcept;
-// While it is set, a stop signal calls it inside the handler instead of only recording the
-// request: for waits that no loop of ours watches, such as a message box. It must be
-// async-signal-safe and end the process.
+// While it is set, a stop signal calls it inside the handler after recording the request: for
+// a program that has nothing left to tell the X server at the end, so that a signal ends it
+// even in a wait that no loop of ours watches. It must be async-signal-safe and end the process.
 void OnStopSignalNow(void (*handler)()) noexcept;
+
+// Holds the stop signals back while it lives, for a step that must not be cut short: they are
+// delivered when it ends.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() noexcept;
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 }  // namespace screen::sdl

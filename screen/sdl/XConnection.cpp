@@ -117,10 +117,16 @@ const XConnection::WindowState& XConnection::Drain() {
             state_.visible = true;
         } else if (ours && event.type == VisibilityNotify) {
             state_.visible = event.xvisibility.state != VisibilityFullyObscured;
+            state_.covered = event.xvisibility.state != VisibilityUnobscured;
         } else if (ours && event.type == Expose) {
             state_.exposed = true;
-        } else if (other_) {
-            other_(event);
+        } else {
+            if (other_) {
+                other_(event);
+            }
+            if (window_) {
+                window_(event);
+            }
         }
     }
     return state_;

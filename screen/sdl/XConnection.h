@@ -1,11 +1,10 @@
 // The layer's own connection to the X server, and the one X error handler of the process.
 //
-// Frames are put into windows through this connection, whether SDL made the window or another
-// program handed it over, and the events of those windows (size, visibility, destruction, the
-// completion of a shared-memory put) come back on it, where SDL's event loop cannot swallow
-// them. Xlib's default error handler ends the program on any error, and SDL's hands over to it:
-// the handler here records errors instead, so that a window that another program destroyed is
-// an event like any other and not the end of the process.
+// The program's own window is made on this connection, frames are put into it or into a window
+// that another program handed over, and the events of those windows (keys, size, visibility,
+// destruction, the completion of a shared-memory put) come back on it. Xlib's default error
+// handler ends the program on any error: the handler here records errors instead, so that a window
+// that another program destroyed is an event like any other and not the end of the process.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +34,7 @@ public:
         int height = 0;
         bool gone = false;     // destroyed, or an error named it
         bool visible = true;   // mapped and not fully covered
+        bool covered = false;  // another window stands over some or all of it
         bool exposed = false;  // some of it lost what it showed; cleared by whoever redraws it
     };
 
@@ -53,9 +53,13 @@ public:
     ::Window watchedWindow() const noexcept { return watched_; }
 
     // Reads every event that has arrived without waiting, updates the watched window's state
-    // and hands every other event to the handler set by OnOtherEvents. Returns the state.
+    // and hands every other event to the handlers set by OnOtherEvents and OnWindowEvents, in
+    // that order. Returns the state.
     const WindowState& Drain();
+    // For the presenter: the completions of its puts.
     void OnOtherEvents(std::function<void(const XEvent&)> handler) { other_ = std::move(handler); }
+    // For the program's own window: its input, and the changes of the screen around it.
+    void OnWindowEvents(std::function<void(XEvent&)> handler) { window_ = std::move(handler); }
 
     // Waits until the connection has something to read, fd has something to read, or the
     // deadline on CLOCK_MONOTONIC (nanoseconds) has passed; a deadline of -1 waits without end.
@@ -83,6 +87,7 @@ private:
     bool viewable_ = true;
     std::int64_t nextViewablePoll_ = 0;
     std::function<void(const XEvent&)> other_;
+    std::function<void(XEvent&)> window_;
 };
 
 }  // namespace screen::sdl

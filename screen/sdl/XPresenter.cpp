@@ -12,6 +12,7 @@
 #include "screen/Reports.h"
 #include "screen/platform.h"
 #include "screen/sdl/ErrorCodes.h"
+#include "screen/sdl/StopSignals.h"
 
 namespace screen::sdl {
 
@@ -31,7 +32,7 @@ int Shift(unsigned long mask) {
 
 // In a DirectColor window each channel's value picks an entry of the window's colormap, which
 // belongs to whoever made the window: the rain's colours show as they are only through a map
-// that gives every value back unchanged, such as the ramp SDL sets for a window of its own.
+// that gives every value back unchanged, such as the ramp the layer sets for a window of its own.
 bool MapsValuesToThemselves(XConnection& x, Colormap colormap, const Visual& visual) {
     const unsigned long masks[] = {visual.red_mask, visual.green_mask, visual.blue_mask};
     for (const unsigned long mask : masks) {
@@ -147,6 +148,9 @@ bool XPresenter::MakeShared(Slot& slot, std::int32_t width, std::int32_t height)
     }
     const std::size_t bytes =
         static_cast<std::size_t>(slot.image->bytes_per_line) * static_cast<std::size_t>(height);
+    // A stop signal ends the program at once; between its making and its removal a segment
+    // would outlive the process.
+    const StopSignalsHeld held;
     slot.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (slot.segment.shmid >= 0) {
         slot.segment.shmaddr = static_cast<char*>(shmat(slot.segment.shmid, nullptr, 0));

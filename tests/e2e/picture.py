@@ -19,6 +19,16 @@ def rgb_of(path):
                           check=True, timeout=30).stdout
 
 
+def picture_of(path):
+    """The picture at path as (width, height, bytes of RGB triples)."""
+    ppm = subprocess.run([CONVERT, path, "-depth", "8", "ppm:-"], capture_output=True,
+                         check=True, timeout=30).stdout
+    # One blank ends the header: the pixels that follow it may begin with a blank's byte.
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    assert header, ppm[:20]
+    return int(header[1]), int(header[2]), ppm[header.end():]
+
+
 def _ink_starts(mask):
     """Where runs of ink begin in a mask of 0 and 1 bytes; a run cut by the picture's edge is
     not counted, since the edge and not the glyph decides where it begins."""

@@ -16,10 +16,9 @@ import unittest
 
 from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, timed_wait
 
-# What a report must never show a user: a function of fontconfig, SDL, FreeType or Xlib, a C++
-# scope, or the words of a std::filesystem exception. SDL_VIDEODRIVER, a variable the user sets,
-# is all capitals and so is not caught.
-FUNCTION_LIKE = re.compile(r"Fc[A-Z]|(?:SDL|FT)_[A-Z][a-z]|\bX[A-Z][a-z]|::|filesystem error")
+# What a report must never show a user: a function of fontconfig, FreeType or Xlib, a C++ scope,
+# or the words of a std::filesystem exception.
+FUNCTION_LIKE = re.compile(r"Fc[A-Z]|FT_[A-Z][a-z]|\bX[A-Z][a-z]|::|filesystem error")
 
 # A fontconfig setup that knows one Latin font folder and no symbol font; the cache goes into
 # the test's own folder so that the machine's caches are neither read nor written.
@@ -47,17 +46,10 @@ def refused_at(display):
             "unset) holds this server's cookie, or let Tavrel in with xhost.")
 
 
-def not_x11_driver(driver):
-    return (f'No display: SDL_VIDEODRIVER chooses SDL\'s "{driver}" video driver, but Tavrel '
-            "draws only on an X server; unset SDL_VIDEODRIVER or set it to x11.")
-
-
 SYMBOL_FONT_MISSING = "The symbol font is missing: install fonts-urw-base35."
 WINDOW_GONE = "The window that Tavrel was given to draw into does not exist."
 WINDOW_TAKES_ONLY_INPUT = ("The window that Tavrel was given to draw into is an input-only "
                            "window, which cannot be drawn into.")
-# The reason in brackets is SDL's own words, which differ between its versions.
-NO_WINDOW = re.compile(r"The X server refused Tavrel a window the size of the screen \(.+\)\.")
 
 
 def free_display():
@@ -205,8 +197,8 @@ class HostileTest(unittest.TestCase):
                 geometry = server.run("xdotool", "getwindowgeometry", window).stdout
                 self.assertNotIn(f"Geometry: {width}x{height}\n", geometry,
                                  "a full-screen window")
+            # The box is the program's own, but nothing it may have started must outlive it.
             box_processes += descendants(run.process.pid)
-            self.assertTrue(box_processes, "the box is not shown by a process of its own")
             yield run, box_processes
         finally:
             run.close()
@@ -236,18 +228,13 @@ class HostileTest(unittest.TestCase):
                 self.fail(f"left behind: processes {left}, windows {windows}")
             time.sleep(0.05)
 
-    def test_with_no_x_server_or_another_video_driver_a_run_ends_with_its_sentence(self):
+    def test_with_no_x_server_a_run_ends_with_its_sentence(self):
         nowhere = free_display()
         unset = {key: value for key, value in self.server.env.items() if key != "DISPLAY"}
         cases = [
             ("DISPLAY unset", unset, no_display_at(None)),
             ("no server at DISPLAY", dict(self.server.env, DISPLAY=nowhere),
              no_display_at(nowhere)),
-            # The X server is there, so the report may also be shown in a box.
-            ("offscreen driver", dict(self.server.env, SDL_VIDEODRIVER="offscreen"),
-             not_x11_driver("offscreen")),
-            ("dummy driver", dict(self.server.env, SDL_VIDEODRIVER="dummy"),
-             not_x11_driver("dummy")),
         ]
         for name, env, expected in cases:
             with self.subTest(name):
@@ -299,26 +286,19 @@ class HostileTest(unittest.TestCase):
                         if green > max(red, blue))
             self.assertEqual(green, 0, "the rain was shown")
 
-        cases = [
-            ("no symbol font", f"{WIDTH}x{HEIGHT}x24", self.latin_only_env, SYMBOL_FONT_MISSING,
-             no_rain_on),
-            # The widest screen Xvfb makes: SDL cannot make a window that size.
-            ("screen of 32767 x 1", "32767x1x24", lambda server: server.env, NO_WINDOW,
-             lambda server: None),
-        ]
-        for name, screen, env, expected, look in cases:
-            with self.subTest(name), XServer(screen) as server, \
-                    self.box_shown(name, server, env(server), lambda: look(server)) as (
-                        run, box_processes):
-                # Written before the box is shown, and only once.
-                self.assert_report(run.errors(), expected)
-                look(server)
-                after_return = self.dismiss_boxes(run, server, time.monotonic() + 5)
-                print(f"ended with {run.process.returncode} {after_return * 1000:.0f} ms "
-                      "after Return", end=" ")
-                self.assertEqual(run.process.returncode, 1)
-                self.assert_report(run.errors(), expected)
-                self.assert_nothing_left(server, box_processes)
+        with XServer() as server, self.box_shown("no symbol font", server,
+                                                  self.latin_only_env(server),
+                                                  lambda: no_rain_on(server)) as (
+                run, box_processes):
+            # Written before the box is shown, and only once.
+            self.assert_report(run.errors(), SYMBOL_FONT_MISSING)
+            no_rain_on(server)
+            after_return = self.dismiss_boxes(run, server, time.monotonic() + 5)
+            print(f"ended with {run.process.returncode} {after_return * 1000:.0f} ms "
+                  "after Return", end=" ")
+            self.assertEqual(run.process.returncode, 1)
+            self.assert_report(run.errors(), SYMBOL_FONT_MISSING)
+            self.assert_nothing_left(server, box_processes)
 
     def test_a_stop_signal_while_the_box_is_up_ends_the_program_and_the_box_at_once(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

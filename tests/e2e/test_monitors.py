@@ -9,87 +9,25 @@ import time
 import unittest
 
 from picture import rgb_of
+from xsession import XorgDummy, xorg_missing
 
 BINARY = os.environ["TAVREL_BINARY"]
 ARTIFACTS = os.environ.get("TAVREL_ARTIFACTS", tempfile.gettempdir())
 MONITOR_WIDTH, HEIGHT = 1920, 1080
 WIDTH = 2 * MONITOR_WIDTH
 
-CONFIG = """
-Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 3840 1080
-    EndSubSection
-EndSection
-"""
 
-
-@unittest.skipUnless(shutil.which("Xorg") and os.path.exists(
-    "/usr/lib/xorg/modules/drivers/dummy_drv.so"), "Xorg's dummy driver is not installed")
-@unittest.skipUnless(os.geteuid() == 0, "Xorg runs headless only as root")
+@unittest.skipIf(xorg_missing(), xorg_missing())
 class TwoMonitorsTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="tavrel-monitors-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        config = os.path.join(self.folder, "xorg.conf")
-        with open(config, "w") as file:
-            file.write(CONFIG)
-        read_end, write_end = os.pipe()
-        self.xorg = subprocess.Popen(
-            ["Xorg", "-displayfd", str(write_end), "-config", config, "-noreset",
-             "-nolisten", "tcp", "-logfile", os.path.join(self.folder, "xorg.log")],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
-        self.addCleanup(self.stop_xorg)
-        self.assertTrue(number, "Xorg did not start: " + self.log())
-        self.env = dict(os.environ, DISPLAY=":" + number, HOME=self.folder,
-                        XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
-                        XDG_CONFIG_DIRS=os.path.join(self.folder, "xdg"))
-        self.env.pop("XSCREENSAVER_WINDOW", None)
-        self.run_tool("xrandr", "--addmode", "DUMMY1", f"{MONITOR_WIDTH}x{HEIGHT}")
-        self.run_tool("xrandr", "--fb", f"{WIDTH}x{HEIGHT}",
-                      "--output", "DUMMY0", "--mode", f"{MONITOR_WIDTH}x{HEIGHT}", "--pos", "0x0",
-                      "--output", "DUMMY1", "--mode", f"{MONITOR_WIDTH}x{HEIGHT}",
-                      "--pos", f"{MONITOR_WIDTH}x0")
-        monitors = self.run_tool("xrandr", "--listmonitors").stdout
-        self.assertIn("Monitors: 2", monitors)
-
-    def log(self):
-        try:
-            with open(os.path.join(self.folder, "xorg.log")) as file:
-                return file.read()[-2000:]
-        except OSError:
-            return "(no log)"
-
-    def stop_xorg(self):
-        self.xorg.terminate()
-        try:
-            self.xorg.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.xorg.kill()
-            self.xorg.wait()
+        mode = f"{MONITOR_WIDTH}x{HEIGHT}"
+        self.desktop = XorgDummy(mode, mode, virtual=(WIDTH, HEIGHT))
+        self.addCleanup(self.desktop.close)
+        self.folder = self.desktop.folder
+        self.env = self.desktop.env
 
     def run_tool(self, *command):
-        return subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, check=True, timeout=30)
+        return self.desktop.run(*command)
 
     def green_per_monitor(self, name):
         path = os.path.join(ARTIFACTS, name + ".png")

@@ -417,7 +417,7 @@ class TavrelTest(unittest.TestCase):
 
     def test_a_window_whose_colours_go_through_a_table_is_refused_but_an_own_one_rains(self):
         # On a DirectColor screen the root's colour table turned the rain's green into red and
-        # its black into yellow; SDL gives a window of its own a table that changes nothing.
+        # its black into yellow; a window of its own gets a table that changes nothing.
         with XServer(options=("-cc", "5")) as server:
             hosted = Tavrel(server, arguments=["--root"])
             self.addCleanup(hosted.close)
@@ -517,7 +517,7 @@ class TavrelTest(unittest.TestCase):
         self.assertEqual(host.command("grab"), "grab 0")
 
     def test_keys_without_a_code_of_sdls_end_the_rain_too(self):
-        # SDL knows no code for launch keys or for F35, which xdotool, like a remote desktop,
+        # Toolkits know no code for launch keys or for F35, which xdotool, like a remote desktop,
         # types on a spare key code of the server.
         for key in ("Shift_L", "XF86Explorer", "F35"):
             with self.subTest(key=key):

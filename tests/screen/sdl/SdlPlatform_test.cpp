@@ -1,4 +1,4 @@
-// The SDL layer on a real X server (Xvfb, 1920x1080, 24 bits deep), read back from the window
+// The display layer on a real X server (Xvfb, 1920x1080, 24 bits deep), read back from the window
 // surface and from the X server itself.
 #include "screen/sdl/SdlPlatform.h"
 
@@ -8,16 +8,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "XvfbServer.h"
 #include "ini/Windows1251.h"
 
 // Xlib's macros (None, Bool and more) must come after GoogleTest's headers.
-#include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -125,7 +124,27 @@ protected:
         back->BltColorFill({0, 0, desc.width, desc.height}, 0);
     }
 
-    SDL_Window* window() const { return SDL_GetWindowFromID(hwnd); }
+    ::Window window() const { return static_cast<::Window>(hwnd); }
+
+    // The window as another client sees it.
+    static XWindowAttributes Attributes(::Window window) {
+        ::Display* x11 = XOpenDisplay(nullptr);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x11, window, &attributes);
+        XCloseDisplay(x11);
+        return attributes;
+    }
+    // Whether another client could take the keyboard and the pointer.
+    static bool InputFree() {
+        ::Display* x11 = XOpenDisplay(nullptr);
+        const ::Window root = DefaultRootWindow(x11);
+        const bool keyboard = XGrabKeyboard(x11, root, False, GrabModeAsync, GrabModeAsync,
+                                            CurrentTime) == GrabSuccess;
+        const bool pointer = XGrabPointer(x11, root, False, 0, GrabModeAsync, GrabModeAsync, None,
+                                          None, CurrentTime) == GrabSuccess;
+        XCloseDisplay(x11);
+        return keyboard && pointer;
+    }
 
     // What the X server shows, through a connection of the test's own.
     struct Screenshot {
@@ -178,8 +197,6 @@ TEST(XvfbServerTest, SharedMemoryIsThereUnlessTurnedOff) {
 }
 
 TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
-    // A screen saver must not hold off the X server's own screen saver, nor idle tools.
-    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
     const screen::ScreenMetrics metrics = platform.Screen();
     EXPECT_EQ(metrics.Width, 28800);
     EXPECT_EQ(metrics.Height, 16200);
@@ -187,12 +204,18 @@ TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
     EXPECT_EQ(metrics.TwipsPerPixelY, 15);
 
     screen::Window& form = platform.MainWindow();
-    EXPECT_EQ(hwnd, SDL_GetWindowID(window()));
-    EXPECT_STREQ(SDL_GetWindowTitle(window()), "Tavrel");
-    const Uint32 flags = SDL_GetWindowFlags(window());
-    EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
-    EXPECT_TRUE(flags & SDL_WINDOW_SKIP_TASKBAR);
-    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+    ::Display* x11 = XOpenDisplay(nullptr);
+    char* title = nullptr;
+    ASSERT_NE(XFetchName(x11, window(), &title), 0);
+    EXPECT_STREQ(title, "Tavrel");
+    XFree(title);
+    XCloseDisplay(x11);
+    // No window manager may move, stack or focus it.
+    const XWindowAttributes attributes = Attributes(window());
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
     EXPECT_EQ(form.Width(), 28800);
     EXPECT_EQ(form.Height(), 16200);
     form.SetWidth(form.Width());
@@ -207,18 +230,23 @@ TEST_F(SdlLayerTest, TheWindowAndTheScreenMetricsDescribeTheDesktop) {
     EXPECT_EQ(platform.SetWindowPos(hwnd + 1, screen::HWND_TOPMOST, 1, 2, 3, 4, kZOrderOnly), 0);
 }
 
-TEST_F(SdlLayerTest, HoldingTheDisplayCoversTheScreenAndHidesThePointerUntilGivenBack) {
+TEST_F(SdlLayerTest, HoldingTheDisplayCoversTheScreenAndHoldsTheInputUntilGivenBack) {
     TakeDisplay();
     EXPECT_THROW(directDraw->SetDisplayMode(1024, 768, 32, 0, 0), DisplayError);
     platform.MainWindow().Show();
-    EXPECT_TRUE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    const XWindowAttributes shown = Attributes(window());
+    EXPECT_EQ(shown.map_state, IsViewable);
+    EXPECT_EQ(shown.x, 0);
+    EXPECT_EQ(shown.y, 0);
+    EXPECT_EQ(shown.width, kWidth);
+    EXPECT_EQ(shown.height, kHeight);
+    EXPECT_FALSE(InputFree());
 
     directDraw->RestoreDisplayMode();
     directDraw->SetCooperativeLevel(hwnd, screen::DDSCL_NORMAL);
-    EXPECT_FALSE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(Attributes(window()).map_state, IsUnmapped);
+    EXPECT_TRUE(InputFree());
     EXPECT_EQ(platform.ShowCursor(true), 1);
-    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 // Glyphs of the symbol font under their Windows-1251 codes, told apart by their shape.
@@ -444,7 +472,7 @@ TEST_F(SdlLayerTest, KeysAndCloseRequestsReachTheirHandlers) {
     const auto runEventsUntil = [&](const int& count) {
         for (int i = 0; i < 200 && count == 0; ++i) {
             platform.MainWindow().DoEvents(events);
-            SDL_Delay(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
 
@@ -453,18 +481,15 @@ TEST_F(SdlLayerTest, KeysAndCloseRequestsReachTheirHandlers) {
     EXPECT_EQ(events.keys, 1);
 
     // What a window manager sends when the user closes the window.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window(), &info));
     ::Display* x11 = XOpenDisplay(nullptr);
     XEvent close{};
     close.xclient.type = ClientMessage;
-    close.xclient.window = info.info.x11.window;
+    close.xclient.window = window();
     close.xclient.message_type = XInternAtom(x11, "WM_PROTOCOLS", False);
     close.xclient.format = 32;
     close.xclient.data.l[0] = static_cast<long>(XInternAtom(x11, "WM_DELETE_WINDOW", False));
     close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x11, info.info.x11.window, False, NoEventMask, &close);
+    XSendEvent(x11, window(), False, NoEventMask, &close);
     XCloseDisplay(x11);
     runEventsUntil(events.unloads);
     for (int i = 0; i < 10; ++i) {
