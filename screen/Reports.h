@@ -36,6 +36,17 @@ inline std::string DisplayRefusedAt(const char* displayVariable) {
            "XAUTHORITY names (~/.Xauthority when it is unset) holds this server's cookie, or let "
            "Tavrel in with xhost.";
 }
+inline std::string NoWaylandCompositor() {
+    return "No display: no Wayland compositor answers at the address that WAYLAND_DISPLAY names.";
+}
+inline std::string WaylandCompositorLost() {
+    return "The connection to the Wayland compositor was lost, so the rain has ended.";
+}
+inline std::string NoLayerShell() {
+    return "The Wayland compositor offers no layer shell, which Tavrel needs to cover the screen; "
+           "run it on a compositor that has one (sway, Hyprland, river, labwc, KDE Plasma) or on "
+           "X11.";
+}
 inline std::string ServerLost() {
     return "The connection to the X server was lost, so the rain has ended.";
 }
