@@ -13,9 +13,9 @@
 #include "app/Form1.h"
 #include "app/SettingsPlaces.h"
 #include "screen/Reports.h"
-#include "screen/sdl/FatalReport.h"
-#include "screen/sdl/SdlPlatform.h"
-#include "screen/sdl/StopSignals.h"
+#include "screen/x11/FatalReport.h"
+#include "screen/x11/StopSignals.h"
+#include "screen/x11/X11Platform.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
 int main(int argc, char** argv) {
     // Idle tools may end the screen saver the moment they have started it: from here on, a
     // stop signal ends it with 0 whatever it is doing.
-    screen::sdl::InstallStopSignals();
+    screen::x11::InstallStopSignals();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string usageError;
     const std::optional<app::CommandLine> line =
@@ -64,29 +64,29 @@ int main(int argc, char** argv) {
     // to standard error instead.
     bool showBox = !line->hosted();
     try {
-        screen::sdl::SdlPlatform::Options options;
+        screen::x11::X11Platform::Options options;
         options.hosted = line->hosted();
         options.hostWindow = line->windowId.value_or(0);
-        screen::sdl::SdlPlatform platform(options);
+        screen::x11::X11Platform platform(options);
         screen::modulDirectX display(platform);
         rain::ClockSeededRandom random;
         Form1 form(platform, platform.MainWindow(), display, random,
                    app::SettingsFilePath(app::SystemEnvironment(argc > 0 ? argv[0] : nullptr)));
         form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
         form.Load();
-    } catch (const screen::sdl::AlreadyShowing&) {
+    } catch (const screen::x11::AlreadyShowing&) {
         return 0;
-    } catch (const screen::sdl::ServerUnreachable& error) {
+    } catch (const screen::x11::ServerUnreachable& error) {
         report = error.what();
         showBox = false;
     } catch (const std::exception& error) {
         report = error.what();
     }
     // A stop that came before the error could be reported asked for the end, which it is.
-    if (report.empty() || screen::sdl::StopRequested()) {
+    if (report.empty() || screen::x11::StopRequested()) {
         return 0;
     }
     // The display is closed by now.
-    screen::sdl::ReportFatalError(report, showBox);
+    screen::x11::ReportFatalError(report, showBox);
     return 1;
 }
