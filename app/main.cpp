@@ -13,8 +13,8 @@
 #include "app/Form1.h"
 #include "app/SettingsPlaces.h"
 #include "screen/Reports.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/x11/FatalReport.h"
-#include "screen/x11/StopSignals.h"
 #include "screen/x11/X11Platform.h"
 
 namespace {
@@ -43,7 +43,7 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
 int main(int argc, char** argv) {
     // Idle tools may end the screen saver the moment they have started it: from here on, a
     // stop signal ends it with 0 whatever it is doing.
-    screen::x11::InstallStopSignals();
+    screen::posix::InstallStopSignals();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string usageError;
     const std::optional<app::CommandLine> line =
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         report = error.what();
     }
     // A stop that came before the error could be reported asked for the end, which it is.
-    if (report.empty() || screen::x11::StopRequested()) {
+    if (report.empty() || screen::posix::StopRequested()) {
         return 0;
     }
     // The display is closed by now.

@@ -131,7 +131,7 @@ void Run(const bench::Scenario& scenario, int frames, int blocks) {
     screen::Surface& back = *display.BackSurface;
     // The same draws recorded into a composer of the benchmark's own, for the frame's figures;
     // only while they are gathered, never while the frames are timed.
-    screen::x11::FrameComposer shadow;
+    screen::core::FrameComposer shadow;
     shadow.SetFrameSize(scenario.width, scenario.height);
     bench::RecordingSurface recorded(shadow, &back);
     recorded.SetFont(font);

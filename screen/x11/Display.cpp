@@ -4,8 +4,8 @@
 
 #include "ini/Windows1251.h"
 #include "screen/Reports.h"
-#include "screen/x11/ErrorCodes.h"
-#include "screen/x11/StopSignals.h"
+#include "screen/core/ErrorCodes.h"
+#include "screen/posix/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -21,14 +21,14 @@ Display::Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int3
 
 void Display::Check() const {
     if (!open_) {
-        throw DisplayError(kFailed, reports::WindowGone());
+        throw DisplayError(core::kFailed, reports::WindowGone());
     }
 }
 
 void Display::SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) {
     Check();
     if (!Owns(hWnd)) {
-        throw DisplayError(kInvalidArgument,
+        throw DisplayError(core::kInvalidArgument,
                            reports::Failed("taking the screen",
                                            "no window has the handle " + std::to_string(hWnd)));
     }
@@ -43,7 +43,7 @@ void Display::SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) {
             window_.ApplyPointer(cursorCounter_ >= 0);
         }
     } else {
-        throw DisplayError(kInvalidArgument,
+        throw DisplayError(core::kInvalidArgument,
                            reports::Failed("taking the screen", "unsupported cooperative flags " +
                                                                     std::to_string(flags)));
     }
@@ -54,12 +54,12 @@ void Display::SetDisplayMode(std::int32_t width, std::int32_t height, std::int32
     Check();
     if (!exclusive_) {
         throw DisplayError(
-            kInvalidArgument,
+            core::kInvalidArgument,
             reports::Failed("setting the display mode", "the window does not hold the screen"));
     }
     const PixelSize screen = window_.ScreenSize();
     if (width != screen.width || height != screen.height || bpp != 32) {
-        throw DisplayError(kInvalidArgument, reports::NoDisplayMode(width, height, bpp));
+        throw DisplayError(core::kInvalidArgument, reports::NoDisplayMode(width, height, bpp));
     }
 }
 
@@ -80,16 +80,16 @@ PixelSize Display::SurfaceSize() {
     Check();
     const XConnection::WindowState& state = x_.watched();
     if (state.width <= 0 || state.height <= 0) {
-        throw DisplayError(kFailed, reports::WindowHasNoArea(state.width, state.height));
+        throw DisplayError(core::kFailed, reports::WindowHasNoArea(state.width, state.height));
     }
     // A resize reaches the buffers with the surface size the frame starts from.
-    for (FrameComposer& buffer : buffers_) {
+    for (core::FrameComposer& buffer : buffers_) {
         buffer.SetFrameSize(state.width, state.height);
     }
     return {state.width, state.height};
 }
 
-FrameComposer& Display::BackBuffer() {
+core::FrameComposer& Display::BackBuffer() {
     Check();
     return buffers_[back_];
 }
@@ -108,7 +108,7 @@ XPresenter::Image Display::Acquire() {
 
 XPresenter::Image Display::Compose() {
     const XPresenter::Image image = Acquire();
-    FrameComposer& buffer = buffers_[back_];
+    core::FrameComposer& buffer = buffers_[back_];
     if (const int last = composedBy_[image.slot]; last != back_) {
         if (last >= 0) {
             buffer.TakeOver(image.slot, buffers_[last]);
@@ -123,13 +123,13 @@ XPresenter::Image Display::Compose() {
 }
 
 bool Display::Seen() {
-    const FramePacer::Nanoseconds now = FramePacer::Now();
+    const core::FramePacer::Nanoseconds now = core::FramePacer::Now();
     return window_.Visible() && x_.Viewable(now) && !blanking_.Blanked(now);
 }
 
-void Display::WaitUntil(FramePacer::Nanoseconds deadline) {
-    while (!StopRequested() && FramePacer::Now() < deadline) {
-        x_.WaitForInput(StopSignalFd(), deadline);
+void Display::WaitUntil(core::FramePacer::Nanoseconds deadline) {
+    while (!posix::StopRequested() && core::FramePacer::Now() < deadline) {
+        x_.WaitForInput(posix::StopSignalFd(), deadline);
         x_.Drain();
     }
 }
@@ -137,7 +137,7 @@ void Display::WaitUntil(FramePacer::Nanoseconds deadline) {
 void Display::Present(bool wait) {
     Check();
     if (paceFlips_ && !wait && pacer_.Busy()) {
-        throw DisplayError(kStillDrawing,
+        throw DisplayError(core::kStillDrawing,
                            reports::Failed("showing a frame", "the previous one still waits"));
     }
     const bool seen = Seen();
@@ -190,7 +190,7 @@ public:
     void Flip(Surface& target, std::int32_t flags) override {
         const auto back = chain_->back.lock();
         if (!primary_ || back.get() != &target) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("a flip of a surface other than the primary one, "
                                                "or to a surface other than its back buffer"));
         }
@@ -200,7 +200,7 @@ public:
     std::shared_ptr<Surface> GetAttachedSurface(const SurfaceCaps& caps) override {
         auto back = chain_->back.lock();
         if (!primary_ || caps.caps != DDSCAPS_BACKBUFFER || back == nullptr) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("the back buffer of a surface that has none"));
         }
         return back;
@@ -222,7 +222,7 @@ public:
 
     std::int32_t BltColorFill(const Rect& rect, Colour colour) override {
         try {
-            FrameComposer& buffer = display_.BackBuffer();
+            core::FrameComposer& buffer = display_.BackBuffer();
             buffer.Fill(rect, MapColour(colour));
             return 0;
         } catch (const DisplayError& error) {
@@ -236,18 +236,18 @@ public:
 
     void DrawText(std::int32_t x, std::int32_t y, std::u16string_view text, bool) override {
         if (glyphs_ == nullptr) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("text drawn before a font was set"));
         }
-        FrameComposer& buffer = display_.BackBuffer();
+        core::FrameComposer& buffer = display_.BackBuffer();
         const std::uint32_t pixel = MapColour(foreColour_);
         // The record refers to the set's glyphs until it is cleared, past a change of font.
         buffer.KeepAlive(glyphs_);
         std::int32_t pen = x;
         for (const char16_t ch : text) {
             const std::uint8_t code = ini::UnicodeToWindows1251(ch);
-            glyphs_->Visit(code,
-                           [&](const GlyphBitmap& glyph) { buffer.Draw(pen, y, glyph, pixel); });
+            glyphs_->Visit(
+                code, [&](const core::GlyphBitmap& glyph) { buffer.Draw(pen, y, glyph, pixel); });
             pen += glyphs_->Advance(code);
         }
     }
@@ -269,7 +269,7 @@ private:
     std::shared_ptr<Chain> chain_;
     Display& display_;
     bool primary_;
-    std::shared_ptr<GlyphSet> glyphs_;
+    std::shared_ptr<core::GlyphSet> glyphs_;
     Colour foreColour_ = 0;
     bool mapped_ = false;
     Colour mappedColour_ = 0;
@@ -292,12 +292,12 @@ public:
     std::shared_ptr<Surface> CreateSurface(const SurfaceDesc& request) override {
         constexpr std::int32_t kChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         if ((request.caps.caps & kChainCaps) != kChainCaps || request.backBufferCount != 1) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("a surface other than a flipping primary surface "
                                                "with one back buffer"));
         }
         if (!display_->exclusive()) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("a flipping chain without the screen held"));
         }
         display_->Prepare();
@@ -326,7 +326,7 @@ public:
 
     std::shared_ptr<DirectDraw> DirectDrawCreate(std::u16string_view device) override {
         if (!device.empty()) {
-            throw DisplayError(kInvalidArgument,
+            throw DisplayError(core::kInvalidArgument,
                                reports::Misuse("a display device other than the default one"));
         }
         return std::make_shared<ChainDirectDraw>(display_);

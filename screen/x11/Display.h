@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "screen/core/FrameComposer.h"
+#include "screen/core/FramePacer.h"
+#include "screen/core/WindowDamage.h"
 #include "screen/platform.h"
-#include "screen/x11/FrameComposer.h"
-#include "screen/x11/FramePacer.h"
+#include "screen/posix/SymbolGlyphs.h"
 #include "screen/x11/OutputWindow.h"
 #include "screen/x11/ScreenBlanking.h"
-#include "screen/x11/SymbolGlyphs.h"
-#include "screen/x11/WindowDamage.h"
 #include "screen/x11/XConnection.h"
 #include "screen/x11/XPresenter.h"
 
@@ -42,7 +42,7 @@ public:
     PixelSize SurfaceSize();
     // The back buffer, as a record of what was drawn into it; its pixels are written into an
     // image only when it is shown.
-    FrameComposer& BackBuffer();
+    core::FrameComposer& BackBuffer();
     // The pixel value of a colour 0x00BBGGRR in the window's format.
     std::uint32_t MapColour(Colour colour) const noexcept { return presenter_->MapColour(colour); }
     // Shows the back buffer, at the next refresh when paced, and makes the other buffer the
@@ -50,7 +50,7 @@ public:
     // and the flip waits for the refresh all the same.
     void Present(bool wait);
 
-    FontRasteriser& fonts() noexcept { return fonts_; }
+    posix::FontRasteriser& fonts() noexcept { return fonts_; }
     std::int32_t ShowCursor(bool show) noexcept;
 
     // The display objects fail from then on.
@@ -58,7 +58,7 @@ public:
 
 private:
     void Check() const;
-    void WaitUntil(FramePacer::Nanoseconds deadline);
+    void WaitUntil(core::FramePacer::Nanoseconds deadline);
     bool Seen();
     XPresenter::Image Acquire();
     XPresenter::Image Compose();
@@ -71,18 +71,18 @@ private:
     bool exclusive_ = false;
     std::int32_t cursorCounter_ = 0;
 
-    FramePacer pacer_;
-    FontRasteriser fonts_;
+    core::FramePacer pacer_;
+    posix::FontRasteriser fonts_;
     ScreenBlanking blanking_;
     std::unique_ptr<XPresenter> presenter_;
-    WindowDamage damage_;
+    core::WindowDamage damage_;
     std::vector<Rect> parts_;
     // The chain's two buffers: after a flip the back buffer holds what it held before the
     // last one, whether the presenter has two images to show them in or only one.
-    FrameComposer buffers_[2];
+    core::FrameComposer buffers_[2];
     int back_ = 0;
     // Per image, the buffer last composed into it, or -1 when no buffer knows what it holds.
-    int composedBy_[FrameComposer::kSlots] = {-1, -1};
+    int composedBy_[core::FrameComposer::kSlots] = {-1, -1};
 };
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);

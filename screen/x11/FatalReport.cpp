@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "screen/posix/StopSignals.h"
 #include "screen/x11/MessageBox.h"
-#include "screen/x11/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -17,9 +17,9 @@ void ReportFatalError(std::string_view sentence, bool showBox) noexcept {
     }
     // The box waits for the user, and a stop signal ends that wait like any other, after which
     // the program ends with the status of its error.
-    InstallStopSignals();
-    OnStopSignalNow(nullptr);
-    if (!StopRequested()) {
+    posix::InstallStopSignals();
+    posix::OnStopSignalNow(nullptr);
+    if (!posix::StopRequested()) {
         ShowMessageBox(sentence);
     }
 }

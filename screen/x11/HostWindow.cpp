@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "screen/Reports.h"
-#include "screen/x11/ErrorCodes.h"
-#include "screen/x11/StopSignals.h"
+#include "screen/core/ErrorCodes.h"
+#include "screen/posix/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -14,7 +14,7 @@ HostWindow::HostWindow(XConnection& x, ::Window window, std::int32_t twipsPerPix
       root_(window == 0),
       twipsPerPixel_(twipsPerPixel) {
     if (!x_.Watch(window_)) {
-        throw DisplayError(kFailed, reports::WindowGone());
+        throw DisplayError(core::kFailed, reports::WindowGone());
     }
     size_ = {x_.watched().width, x_.watched().height};
 }
@@ -34,7 +34,7 @@ void HostWindow::EndIfAsked() {
     if (state.gone) {
         std::_Exit(0);
     }
-    if (StopRequested()) {
+    if (posix::StopRequested()) {
         EndProgram();
     }
 }

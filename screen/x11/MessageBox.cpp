@@ -13,7 +13,7 @@
 #include <poll.h>
 
 #include "ini/Utf8.h"
-#include "screen/x11/StopSignals.h"
+#include "screen/posix/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -196,7 +196,7 @@ void Box::Draw() {
 void Box::Run() {
     bool focused = false;
     bool pressedOnButton = false;
-    while (!StopRequested()) {
+    while (!posix::StopRequested()) {
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
@@ -223,8 +223,9 @@ void Box::Run() {
                 return;
             }
         }
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
-        poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0},
+                         {posix::StopSignalFd(), POLLIN, 0}};
+        poll(fds, posix::StopSignalFd() >= 0 ? 2 : 1, -1);
     }
 }
 

@@ -10,9 +10,9 @@
 
 #include "screen/Reports.h"
 #include "screen/Rounding.h"
-#include "screen/x11/ErrorCodes.h"
+#include "screen/core/ErrorCodes.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/x11/ScreenBlanking.h"
-#include "screen/x11/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -71,7 +71,7 @@ Cursor BlankCursor(::Display* display, ::Window root) {
     if (error != 0 || window == 0) {
         char reason[160] = {};
         XGetErrorText(display, error, reason, sizeof reason);
-        throw DisplayError(kFailed, reports::NoWindow(reason));
+        throw DisplayError(core::kFailed, reports::NoWindow(reason));
     }
     return window;
 }
@@ -106,7 +106,7 @@ StandaloneWindow::StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel)
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     x_.OnWindowEvents([this](XEvent& event) { Take(event); });
     if (!x_.Watch(window_, KeyPressMask | FocusChangeMask)) {
-        throw DisplayError(kFailed, reports::WindowGone());
+        throw DisplayError(core::kFailed, reports::WindowGone());
     }
 }
 
@@ -229,7 +229,7 @@ void StandaloneWindow::Show() {
 void StandaloneWindow::DoEvents(WindowEvents& events) {
     // A window that another client destroyed is no request that could be refused: the program
     // has nothing left to show, and must let the next start on this display take it.
-    if (StopRequested() || x_.Drain().gone) {
+    if (posix::StopRequested() || x_.Drain().gone) {
         EndProgram();
     }
     if (refit_) {

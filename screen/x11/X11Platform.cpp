@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/x11/Display.h"
-#include "screen/x11/ErrorCodes.h"
 #include "screen/x11/FatalReport.h"
 #include "screen/x11/HostWindow.h"
 #include "screen/x11/StandaloneWindow.h"
-#include "screen/x11/StopSignals.h"
 #include "screen/x11/XConnection.h"
 
 namespace screen::x11 {
@@ -39,12 +39,12 @@ void ReportLostServer() {
 X11Platform::X11Platform() : X11Platform(Options{}) {}
 
 X11Platform::X11Platform(Options options) : hosted_(options.hosted) {
-    InstallStopSignals();
+    posix::InstallStopSignals();
     // Only the root window must be given its background back at the end; everywhere else a
     // stop signal can end the program in whatever wait it is.
     if (!(hosted_ && options.hostWindow == 0)) {
-        OnStopSignalNow(&EndAtOnce);
-        if (StopRequested()) {
+        posix::OnStopSignalNow(&EndAtOnce);
+        if (posix::StopRequested()) {
             EndAtOnce();
         }
     }

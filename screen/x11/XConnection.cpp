@@ -7,9 +7,9 @@
 #include <time.h>
 
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
 #include "screen/x11/DisplaySocket.h"
-#include "screen/x11/ErrorCodes.h"
 #include "screen/x11/FatalReport.h"
 
 namespace screen::x11 {
@@ -28,9 +28,9 @@ XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        throw ServerUnreachable(kFailed, DisplayAcceptsConnections(name)
-                                             ? reports::DisplayRefusedAt(name)
-                                             : reports::NoDisplayAt(name));
+        throw ServerUnreachable(core::kFailed, DisplayAcceptsConnections(name)
+                                                   ? reports::DisplayRefusedAt(name)
+                                                   : reports::NoDisplayAt(name));
     }
     current = this;
     XSetErrorHandler(&XConnection::HandleError);

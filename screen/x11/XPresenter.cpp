@@ -10,9 +10,9 @@
 #include <sys/shm.h>
 
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
-#include "screen/x11/ErrorCodes.h"
-#include "screen/x11/StopSignals.h"
+#include "screen/posix/StopSignals.h"
 
 namespace screen::x11 {
 
@@ -66,11 +66,11 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     ::Display* display = x_.display();
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) {
-        throw DisplayError(kFailed, reports::WindowGone());
+        throw DisplayError(core::kFailed, reports::WindowGone());
     }
     // Such a window has no pixels at all, and says so with a depth of 0.
     if (attributes.c_class == InputOnly) {
-        throw DisplayError(kFailed, reports::WindowTakesOnlyInput());
+        throw DisplayError(core::kFailed, reports::WindowTakesOnlyInput());
     }
     visual_ = attributes.visual;
     depth_ = attributes.depth;
@@ -86,11 +86,11 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     }
     if ((depth_ != 24 && depth_ != 32) || pixmapBits != 32 ||
         (visual_->c_class != TrueColor && visual_->c_class != DirectColor)) {
-        throw DisplayError(kFailed, reports::WrongDepth(depth_));
+        throw DisplayError(core::kFailed, reports::WrongDepth(depth_));
     }
     if (visual_->c_class == DirectColor &&
         !MapsValuesToThemselves(x_, attributes.colormap, *visual_)) {
-        throw DisplayError(kFailed, reports::ColoursThroughATable());
+        throw DisplayError(core::kFailed, reports::ColoursThroughATable());
     }
     redMask_ = visual_->red_mask;
     greenMask_ = visual_->green_mask;
@@ -150,7 +150,7 @@ bool XPresenter::MakeShared(Slot& slot, std::int32_t width, std::int32_t height)
         static_cast<std::size_t>(slot.image->bytes_per_line) * static_cast<std::size_t>(height);
     // A stop signal ends the program at once; between its making and its removal a segment
     // would outlive the process.
-    const StopSignalsHeld held;
+    const posix::StopSignalsHeld held;
     slot.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (slot.segment.shmid >= 0) {
         slot.segment.shmaddr = static_cast<char*>(shmat(slot.segment.shmid, nullptr, 0));
@@ -184,14 +184,14 @@ void XPresenter::MakePlain(Slot& slot, std::int32_t width, std::int32_t height) 
     const int pitch = width * 4;
     auto* pixels = static_cast<char*>(std::malloc(std::size_t(pitch) * std::size_t(height)));
     if (pixels == nullptr) {
-        throw DisplayError(kFailed, reports::OutOfMemory());
+        throw DisplayError(core::kFailed, reports::OutOfMemory());
     }
     slot.image =
         XCreateImage(x_.display(), visual_, static_cast<unsigned>(depth_), ZPixmap, 0, pixels,
                      static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
     if (slot.image == nullptr) {
         std::free(pixels);
-        throw DisplayError(kFailed, reports::OutOfMemory());
+        throw DisplayError(core::kFailed, reports::OutOfMemory());
     }
     // The pixels are this machine's words, while Xlib takes an image to be in the server's byte
     // order; said so, Xlib swaps them for a server of the other order.
@@ -270,7 +270,7 @@ void XPresenter::WaitUntilRead(Slot& slot) {
 
 XPresenter::Image XPresenter::Acquire(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) {
-        throw DisplayError(kFailed, reports::WindowHasNoArea(width, height));
+        throw DisplayError(core::kFailed, reports::WindowHasNoArea(width, height));
     }
     bool fresh = false;
     if (width != width_ || height != height_) {

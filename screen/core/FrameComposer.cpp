@@ -1,4 +1,4 @@
-#include "screen/x11/FrameComposer.h"
+#include "screen/core/FrameComposer.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 
 #include <emmintrin.h>
 
-namespace screen::x11 {
+namespace screen::core {
 
 namespace {
 
@@ -615,4 +615,4 @@ void FrameComposer::ComposeBands(Slot& slot, const PixelTarget& image, int chann
     stats_.chunksWritten = chunksWritten;
 }
 
-}  // namespace screen::x11
+}  // namespace screen::core

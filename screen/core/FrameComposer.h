@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "screen/core/Blend.h"
+#include "screen/core/GlyphBitmap.h"
 #include "screen/platform.h"
-#include "screen/x11/Blend.h"
-#include "screen/x11/SymbolGlyphs.h"
 
-namespace screen::x11 {
+namespace screen::core {
 
 class FrameComposer {
 public:
@@ -140,4 +140,4 @@ private:
     std::vector<std::int32_t> hullEnd_;
 };
 
-}  // namespace screen::x11
+}  // namespace screen::core

@@ -1,7 +1,7 @@
 // The composer against a model that blends every glyph pixel by pixel, in draw order, into a
 // frame that starts black: bands, the one-channel path, the chunks left out of the write and
 // the images used in turn must all give the model's pixels byte for byte.
-#include "screen/x11/FrameComposer.h"
+#include "screen/core/FrameComposer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,17 +17,17 @@
 #include "fakes/ScriptedRandom.h"
 #include "ini/Windows1251.h"
 #include "rain/RainField.h"
-#include "screen/x11/Blend.h"
-#include "screen/x11/SymbolGlyphs.h"
+#include "screen/core/Blend.h"
+#include "screen/posix/SymbolGlyphs.h"
 
 namespace {
 
 using screen::Rect;
-using screen::x11::BlendPixel;
-using screen::x11::FrameComposer;
-using screen::x11::GlyphBitmap;
-using screen::x11::PixelTarget;
-using screen::x11::RowSpan;
+using screen::core::BlendPixel;
+using screen::core::FrameComposer;
+using screen::core::GlyphBitmap;
+using screen::core::PixelTarget;
+using screen::core::RowSpan;
 
 constexpr std::uint32_t kGarbage = 0x55555555u;
 
@@ -175,8 +175,8 @@ private:
 
     FrameComposer& composer_;
     Model& model_;
-    screen::x11::FontRasteriser fonts_{96};
-    std::shared_ptr<screen::x11::GlyphSet> glyphs_;
+    screen::posix::FontRasteriser fonts_{96};
+    std::shared_ptr<screen::core::GlyphSet> glyphs_;
     std::uint32_t pixel_ = 0;
 };
 
@@ -307,7 +307,7 @@ TEST_P(RandomSteps, EachComposedImageIsTheModelsFrame) {
         for (std::int32_t row = 0; row < glyph.rows; ++row) {
             std::uint8_t* to = coverage.data() + std::ptrdiff_t(row) * glyph.pitch;
             std::memcpy(to, source.data() + row * kSourceWidth + offset, std::size_t(glyph.width));
-            spans.push_back(screen::x11::CoveredSpan(to, glyph.width));
+            spans.push_back(screen::core::CoveredSpan(to, glyph.width));
         }
         glyph.coverage = coverage.data();
         glyph.spans = spans.data();

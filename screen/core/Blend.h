@@ -10,9 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "screen/x11/SymbolGlyphs.h"
-
-namespace screen::x11 {
+namespace screen::core {
 
 struct PixelTarget {
     std::uint8_t* pixels = nullptr;
@@ -127,4 +125,4 @@ inline void BlendRow(std::uint32_t* dst, const std::uint8_t* coverage, std::int3
     }
 }
 
-}  // namespace screen::x11
+}  // namespace screen::core

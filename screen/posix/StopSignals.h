@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-namespace screen::x11 {
+namespace screen::posix {
 
 // Installs the handlers; calling it again changes nothing.
 void InstallStopSignals() noexcept;
@@ -30,4 +30,4 @@ private:
     sigset_t saved_;
 };
 
-}  // namespace screen::x11
+}  // namespace screen::posix

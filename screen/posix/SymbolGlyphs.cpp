@@ -1,17 +1,18 @@
-#include "screen/x11/SymbolGlyphs.h"
+#include "screen/posix/SymbolGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include "screen/Reports.h"
-#include "screen/x11/ErrorCodes.h"
+#include "screen/core/ErrorCodes.h"
 
-namespace screen::x11 {
+namespace screen::posix {
+
+using core::kFailed;
 
 namespace {
 
@@ -131,7 +132,7 @@ FT_UInt FontFace::GlyphIndex(std::uint8_t code) const noexcept {
     return FT_Get_Char_Index(face_, codeBase_ + code);
 }
 
-GlyphSet::GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi)
+FreeTypeGlyphs::FreeTypeGlyphs(std::shared_ptr<FontFace> face, float points, double dpi)
     : face_(std::move(face)), points_(points) {
     FT_Face ft = face_->get();
     if (const FT_Error error = FT_New_Size(ft, &size_); error != 0) {
@@ -154,52 +155,22 @@ GlyphSet::GlyphSet(std::shared_ptr<FontFace> face, float points, double dpi)
     ascent_ = static_cast<std::int32_t>((ascent26_6 + 32) >> 6);
 
     for (int code = 0; code < 256; ++code) {
-        Entry& entry = glyphs_[code];
         const FT_UInt index = face_->GlyphIndex(static_cast<std::uint8_t>(code));
         if (index == 0) {
             continue;
         }
         const FT_GlyphSlot slot = Render(index);
-        const FT_Bitmap& bitmap = slot->bitmap;
-        entry.advance = static_cast<std::int32_t>((slot->advance.x + 32) >> 6);
-        entry.left = slot->bitmap_left;
-        entry.top = ascent_ - slot->bitmap_top;
-        entry.width = static_cast<std::int32_t>(bitmap.width);
-        entry.rows = static_cast<std::int32_t>(bitmap.rows);
-        // Rows padded with zeros to whole vectors, so that blending needs no tail of single
-        // pixels; every glyph then starts at a multiple of 16 bytes too.
-        entry.pitch = (entry.width + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-        const std::size_t bytes = std::size_t(entry.pitch) * std::size_t(entry.rows);
-        if (coverage_.size() + bytes > kCacheBudgetBytes) {
-            entry.kind = Kind::Uncached;
-            continue;
-        }
-        entry.kind = Kind::Cached;
-        entry.offset = coverage_.size();
-        coverage_.resize(coverage_.size() + bytes, 0);
-        for (std::int32_t row = 0; row < entry.rows; ++row) {
-            std::memcpy(coverage_.data() + entry.offset + std::size_t(row) * entry.pitch,
-                        bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch, entry.width);
-        }
-        FindRowSpans(entry);
+        Add(static_cast<std::uint8_t>(code),
+            static_cast<std::int32_t>((slot->advance.x + 32) >> 6), BitmapOf(slot));
     }
-    coverage_.shrink_to_fit();
-    spans_.shrink_to_fit();
+    Seal();
 }
 
-void GlyphSet::FindRowSpans(Entry& entry) {
-    entry.firstSpan = spans_.size();
-    for (std::int32_t row = 0; row < entry.rows; ++row) {
-        spans_.push_back(CoveredSpan(
-            coverage_.data() + entry.offset + std::size_t(row) * entry.pitch, entry.width));
-    }
-}
-
-GlyphSet::~GlyphSet() {
+FreeTypeGlyphs::~FreeTypeGlyphs() {
     FT_Done_Size(size_);
 }
 
-FT_GlyphSlot GlyphSet::Render(FT_UInt index) {
+FT_GlyphSlot FreeTypeGlyphs::Render(FT_UInt index) {
     FT_Face ft = face_->get();
     FT_Activate_Size(size_);
     if (const FT_Error error = FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT); error != 0) {
@@ -211,15 +182,18 @@ FT_GlyphSlot GlyphSet::Render(FT_UInt index) {
     return ft->glyph;
 }
 
-bool GlyphSet::RenderNow(std::uint8_t code, GlyphBitmap& bitmap) {
-    const FT_GlyphSlot slot = Render(face_->GlyphIndex(code));
-    bitmap = {slot->bitmap.buffer,
+core::GlyphBitmap FreeTypeGlyphs::BitmapOf(FT_GlyphSlot slot) const noexcept {
+    return {slot->bitmap.buffer,
               slot->bitmap.pitch,
               slot->bitmap_left,
               ascent_ - slot->bitmap_top,
               static_cast<std::int32_t>(slot->bitmap.width),
               static_cast<std::int32_t>(slot->bitmap.rows),
               nullptr};
+}
+
+bool FreeTypeGlyphs::RenderNow(std::uint8_t code, core::GlyphBitmap& bitmap) {
+    bitmap = BitmapOf(Render(face_->GlyphIndex(code)));
     return bitmap.coverage != nullptr && bitmap.pitch > 0;
 }
 
@@ -241,7 +215,7 @@ FontRasteriser::~FontRasteriser() {
     FcConfigDestroy(config_);
 }
 
-std::shared_ptr<GlyphSet> FontRasteriser::Glyphs(const Font& font) {
+std::shared_ptr<core::GlyphSet> FontRasteriser::Glyphs(const Font& font) {
     if (last_ != nullptr && font.Name == lastFont_.Name && font.Size == lastFont_.Size &&
         font.Weight == lastFont_.Weight && font.Italic == lastFont_.Italic) {
         return last_;
@@ -273,9 +247,9 @@ std::shared_ptr<GlyphSet> FontRasteriser::Glyphs(const Font& font) {
     } else {
         face = std::make_shared<FontFace>(library_, path, index);
     }
-    last_ = std::make_shared<GlyphSet>(std::move(face), font.Size, dpi_);
+    last_ = std::make_shared<FreeTypeGlyphs>(std::move(face), font.Size, dpi_);
     lastFont_ = font;
     return last_;
 }
 
-}  // namespace screen::x11
+}  // namespace screen::posix

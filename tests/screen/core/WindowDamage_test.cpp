@@ -1,6 +1,6 @@
 // The parts of the window a frame is sent in, checked on a window of memory: copying only the
 // parts of each new frame into it must leave it equal to that frame, whatever came before.
-#include "screen/x11/WindowDamage.h"
+#include "screen/core/WindowDamage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,8 +12,8 @@
 namespace {
 
 using screen::Rect;
-using screen::x11::FrameComposer;
-using screen::x11::WindowDamage;
+using screen::core::FrameComposer;
+using screen::core::WindowDamage;
 
 // Two images used in turn, as the presenter does, and a window that is sent one of them.
 class DamageTest : public ::testing::Test {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/core/FrameComposer.h"
 #include "screen/platform.h"
-#include "screen/x11/FrameComposer.h"
 
-namespace screen::x11 {
+namespace screen::core {
 
 class WindowDamage {
 public:
@@ -35,4 +35,4 @@ private:
     bool known_ = false;
 };
 
-}  // namespace screen::x11
+}  // namespace screen::core

@@ -1,4 +1,4 @@
-#include "screen/x11/StopSignals.h"
+#include "screen/posix/StopSignals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace screen::x11 {
+namespace screen::posix {
 
 namespace {
 
@@ -71,4 +71,4 @@ StopSignalsHeld::~StopSignalsHeld() {
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-}  // namespace screen::x11
+}  // namespace screen::posix

@@ -1,9 +1,9 @@
-#include "screen/x11/WindowDamage.h"
+#include "screen/core/WindowDamage.h"
 
 #include <algorithm>
 #include <bit>
 
-namespace screen::x11 {
+namespace screen::core {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool WindowDamage::Parts(const FrameComposer& composed, std::int32_t width, std:
     return true;
 }
 
-}  // namespace screen::x11
+}  // namespace screen::core

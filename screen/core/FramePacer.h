@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace screen::x11 {
+namespace screen::core {
 
 class FramePacer {
 public:
@@ -47,4 +47,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace screen::x11
+}  // namespace screen::core
