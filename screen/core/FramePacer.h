@@ -2,8 +2,8 @@
 // fixed instants one period apart, and a flip waits for the next tick that is still to come.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 namespace screen::core {
 
@@ -11,10 +11,12 @@ class FramePacer {
 public:
     using Nanoseconds = std::int64_t;
 
+    // The steady clock, which on Linux is CLOCK_MONOTONIC: the clock the X11 layer's waits
+    // measure their deadlines on.
     static Nanoseconds Now() noexcept {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return Nanoseconds{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     void SetRefreshRate(int hertz) noexcept { period_ = 1'000'000'000 / (hertz > 0 ? hertz : 60); }

@@ -160,8 +160,8 @@ FreeTypeGlyphs::FreeTypeGlyphs(std::shared_ptr<FontFace> face, float points, dou
             continue;
         }
         const FT_GlyphSlot slot = Render(index);
-        Add(static_cast<std::uint8_t>(code),
-            static_cast<std::int32_t>((slot->advance.x + 32) >> 6), BitmapOf(slot));
+        Add(static_cast<std::uint8_t>(code), static_cast<std::int32_t>((slot->advance.x + 32) >> 6),
+            BitmapOf(slot));
     }
     Seal();
 }
@@ -184,12 +184,12 @@ FT_GlyphSlot FreeTypeGlyphs::Render(FT_UInt index) {
 
 core::GlyphBitmap FreeTypeGlyphs::BitmapOf(FT_GlyphSlot slot) const noexcept {
     return {slot->bitmap.buffer,
-              slot->bitmap.pitch,
-              slot->bitmap_left,
-              ascent_ - slot->bitmap_top,
-              static_cast<std::int32_t>(slot->bitmap.width),
-              static_cast<std::int32_t>(slot->bitmap.rows),
-              nullptr};
+            slot->bitmap.pitch,
+            slot->bitmap_left,
+            ascent_ - slot->bitmap_top,
+            static_cast<std::int32_t>(slot->bitmap.width),
+            static_cast<std::int32_t>(slot->bitmap.rows),
+            nullptr};
 }
 
 bool FreeTypeGlyphs::RenderNow(std::uint8_t code, core::GlyphBitmap& bitmap) {

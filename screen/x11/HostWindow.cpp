@@ -19,7 +19,7 @@ HostWindow::HostWindow(XConnection& x, ::Window window, std::int32_t twipsPerPix
     size_ = {x_.watched().width, x_.watched().height};
 }
 
-PixelSize HostWindow::ScreenSize() {
+core::PixelSize HostWindow::ScreenSize() {
     const XConnection::WindowState& state = x_.Drain();
     return {state.width, state.height};
 }
@@ -41,7 +41,7 @@ void HostWindow::EndIfAsked() {
 
 void HostWindow::DoEvents(WindowEvents& events) {
     EndIfAsked();
-    const PixelSize now{x_.watched().width, x_.watched().height};
+    const core::PixelSize now{x_.watched().width, x_.watched().height};
     if (now != size_) {
         size_ = now;
         events.Resize();

@@ -4,12 +4,12 @@
 // followed through its structure events, and its destruction ends the program quietly.
 #pragma once
 
-#include "screen/x11/OutputWindow.h"
+#include "screen/core/OutputWindow.h"
 #include "screen/x11/XConnection.h"
 
 namespace screen::x11 {
 
-class HostWindow final : public OutputWindow {
+class HostWindow final : public core::OutputWindow {
 public:
     // window 0 names the root window, which is cleared again at the end. Throws DisplayError
     // when the window does not exist.
@@ -28,8 +28,8 @@ public:
     [[noreturn]] void EndProgram() override;
 
     WindowHandle handle() const noexcept override { return static_cast<WindowHandle>(window_); }
-    ::Window xWindow() const noexcept override { return window_; }
-    PixelSize ScreenSize() override;
+    ::Window xWindow() const noexcept { return window_; }
+    core::PixelSize ScreenSize() override;
     int RefreshRate() override { return 0; }
     void TakeScreen() override {}
     void LeaveScreen() override {}
@@ -49,7 +49,7 @@ private:
     ::Window window_;
     bool root_;
     std::int32_t twipsPerPixel_;
-    PixelSize size_;
+    core::PixelSize size_;
 };
 
 }  // namespace screen::x11

@@ -10,14 +10,14 @@
 #include <array>
 #include <cstddef>
 
+#include "screen/core/OutputWindow.h"
 #include "screen/x11/InputGrabs.h"
 #include "screen/x11/Monitors.h"
-#include "screen/x11/OutputWindow.h"
 #include "screen/x11/XConnection.h"
 
 namespace screen::x11 {
 
-class StandaloneWindow final : public OutputWindow {
+class StandaloneWindow final : public core::OutputWindow {
 public:
     // Creates the window unmapped, titled "Tavrel", over the monitors. Throws DisplayError.
     StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel);
@@ -38,9 +38,9 @@ public:
     [[noreturn]] void EndProgram() override;
 
     WindowHandle handle() const noexcept override { return static_cast<WindowHandle>(window_); }
-    ::Window xWindow() const noexcept override { return window_; }
+    ::Window xWindow() const noexcept { return window_; }
     // The bounding box of the monitors, as the window last followed it.
-    PixelSize ScreenSize() override { return {box_.width, box_.height}; }
+    core::PixelSize ScreenSize() override { return {box_.width, box_.height}; }
     int RefreshRate() override { return monitors_.RefreshRate(); }
     void TakeScreen() override;
     void LeaveScreen() override;

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include "screen/Reports.h"
+#include "screen/core/Display.h"
 #include "screen/core/ErrorCodes.h"
 #include "screen/posix/StopSignals.h"
-#include "screen/x11/Display.h"
+#include "screen/posix/SymbolGlyphs.h"
 #include "screen/x11/FatalReport.h"
 #include "screen/x11/HostWindow.h"
 #include "screen/x11/StandaloneWindow.h"
 #include "screen/x11/XConnection.h"
+#include "screen/x11/XPresenter.h"
 
 namespace screen::x11 {
 
@@ -55,16 +57,24 @@ X11Platform::X11Platform(Options options) : hosted_(options.hosted) {
     // The logical DPI of a desktop at its usual scale, in both modes. The rain's font is as many
     // points as its cells have pixels, so any other DPI would change the glyphs' size against
     // their cells, and a physical DPI differs from screen to screen.
-    const std::int32_t twipsPerPixel = kTwipsPerPixel;
+    const std::int32_t twipsPerPixel = core::kTwipsPerPixel;
+    ::Window drawn = 0;
     if (hosted_) {
-        window_ = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);
+        auto host = std::make_unique<HostWindow>(*x_, options.hostWindow, twipsPerPixel);
+        drawn = host->xWindow();
+        window_ = std::move(host);
     } else {
         if (!x_->ClaimScreenSaverSelection()) {
             throw AlreadyShowing();
         }
-        window_ = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
+        auto own = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
+        drawn = own->xWindow();
+        window_ = std::move(own);
     }
-    display_ = std::make_shared<Display>(*x_, *window_, options.paceFlips, twipsPerPixel);
+    auto fonts = std::make_unique<posix::FontRasteriser>(1440.0 / twipsPerPixel);
+    auto presenter = std::make_unique<XPresenter>(*x_, *window_, drawn);
+    display_ = std::make_shared<core::Display>(*window_, std::move(presenter), std::move(fonts),
+                                               options.paceFlips, twipsPerPixel);
 }
 
 X11Platform::~X11Platform() {
@@ -77,11 +87,11 @@ Window& X11Platform::MainWindow() {
 }
 
 std::shared_ptr<DirectX> X11Platform::CreateDirectX() {
-    return x11::CreateDirectX(display_);
+    return core::CreateDirectX(display_);
 }
 
 ScreenMetrics X11Platform::Screen() {
-    const PixelSize screen = window_->ScreenSize();
+    const core::PixelSize screen = window_->ScreenSize();
     const auto twipsPerPixel = static_cast<float>(display_->twipsPerPixel());
     return {static_cast<float>(screen.width) * twipsPerPixel,
             static_cast<float>(screen.height) * twipsPerPixel, twipsPerPixel, twipsPerPixel};

@@ -9,10 +9,13 @@
 
 #include "screen/platform.h"
 
-namespace screen::x11 {
-
+namespace screen::core {
 class Display;
 class OutputWindow;
+}  // namespace screen::core
+
+namespace screen::x11 {
+
 class XConnection;
 
 // Thrown when another Tavrel already holds the whole screen of this display: the screen saver
@@ -66,8 +69,8 @@ public:
 private:
     bool hosted_ = false;
     std::unique_ptr<XConnection> x_;
-    std::unique_ptr<OutputWindow> window_;
-    std::shared_ptr<Display> display_;
+    std::unique_ptr<core::OutputWindow> window_;
+    std::shared_ptr<core::Display> display_;
 };
 
 }  // namespace screen::x11

@@ -11,6 +11,7 @@
 
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
+#include "screen/core/FramePacer.h"
 #include "screen/platform.h"
 #include "screen/posix/StopSignals.h"
 
@@ -62,10 +63,16 @@ bool MapsValuesToThemselves(XConnection& x, Colormap colormap, const Visual& vis
 
 }  // namespace
 
-XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window) {
+XPresenter::XPresenter(XConnection& x, core::OutputWindow& window, ::Window xWindow)
+    : x_(x), output_(window), window_(xWindow), blanking_(x.display()) {}
+
+void XPresenter::Prepare() {
+    if (gc_ != nullptr) {
+        return;
+    }
     ::Display* display = x_.display();
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+    if (XGetWindowAttributes(display, window_, &attributes) == 0) {
         throw DisplayError(core::kFailed, reports::WindowGone());
     }
     // Such a window has no pixels at all, and says so with a depth of 0.
@@ -100,7 +107,7 @@ XPresenter::XPresenter(XConnection& x, ::Window window) : x_(x), window_(window)
     if (depth_ == 32) {
         opaque_ = ~static_cast<std::uint32_t>(redMask_ | greenMask_ | blueMask_);
     }
-    gc_ = XCreateGC(display, window, 0, nullptr);
+    gc_ = XCreateGC(display, window_, 0, nullptr);
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;
@@ -130,7 +137,28 @@ XPresenter::~XPresenter() {
     }
 }
 
-std::uint32_t XPresenter::MapColour(std::int32_t colour) const noexcept {
+core::PixelSize XPresenter::WindowSize() const {
+    const XConnection::WindowState& state = x_.watched();
+    return {state.width, state.height};
+}
+
+bool XPresenter::Seen(std::int64_t now) {
+    return output_.Visible() && x_.Viewable(now) && !blanking_.Blanked(now);
+}
+
+void XPresenter::WaitUntil(std::int64_t deadline) {
+    while (!posix::StopRequested() && core::FramePacer::Now() < deadline) {
+        x_.WaitForInput(posix::StopSignalFd(), deadline);
+        x_.Drain();
+    }
+}
+
+bool XPresenter::TakeExposure() {
+    x_.Drain();
+    return x_.TakeExposure();
+}
+
+std::uint32_t XPresenter::MapColour(Colour colour) const noexcept {
     const auto channel = [](std::int32_t value, unsigned long mask) {
         return (static_cast<unsigned long>(value & 0xFF) << Shift(mask)) & mask;
     };

@@ -10,44 +10,38 @@
 
 #include <X11/Xlib.h>
 
+#include "screen/core/OutputWindow.h"
+#include "screen/core/Presenter.h"
 #include "screen/platform.h"
+#include "screen/x11/ScreenBlanking.h"
 #include "screen/x11/XConnection.h"
 
 namespace screen::x11 {
 
-class XPresenter {
+class XPresenter final : public core::Presenter {
 public:
-    // Draws into window, which must have 32-bit pixels (depth 24 or 32, true colour). Throws
-    // DisplayError otherwise.
-    XPresenter(XConnection& x, ::Window window);
-    ~XPresenter();
+    // Draws into xWindow, the X window of window, which must have 32-bit pixels (depth 24 or 32,
+    // true colour); Prepare throws DisplayError otherwise.
+    XPresenter(XConnection& x, core::OutputWindow& window, ::Window xWindow);
+    ~XPresenter() override;
     XPresenter(const XPresenter&) = delete;
     XPresenter& operator=(const XPresenter&) = delete;
 
-    struct Image {
-        std::uint32_t* pixels = nullptr;
-        std::int32_t pitch = 0;  // bytes
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        int slot = 0;
-        // Made since the last call: its pixels hold anything.
-        bool fresh = false;
-        // The bits of a pixel beyond its colour that must be set: a depth-32 window's alpha.
-        std::uint32_t opaque = 0;
-    };
+    void Prepare() override;
+    core::PixelSize WindowSize() const override;
+    // The window shows, every window it lies in is mapped, and the server has not blanked the
+    // screen.
+    bool Seen(std::int64_t now) override;
+    void WaitUntil(std::int64_t deadline) override;
+    bool TakeExposure() override;
 
-    // The image that the next frame goes into, at the given size, once the server has finished
-    // reading it. Throws DisplayError when no image of that size can be made.
-    Image Acquire(std::int32_t width, std::int32_t height);
-    // Sends the image last acquired to the window and moves on to the other one.
-    void Present();
-    // Sends only parts of it, the window showing what the rest holds already.
-    void Present(std::span<const Rect> parts);
+    Image Acquire(std::int32_t width, std::int32_t height) override;
+    void Present() override;
+    void Present(std::span<const Rect> parts) override;
+    std::uint32_t MapColour(Colour colour) const noexcept override;
 
     bool shared() const noexcept { return shared_; }
     int slots() const noexcept { return shared_ ? 2 : 1; }
-    // The pixel value of a colour 0x00BBGGRR in the window's format.
-    std::uint32_t MapColour(std::int32_t colour) const noexcept;
 
 private:
     struct Slot;
@@ -58,7 +52,9 @@ private:
     void WaitUntilRead(Slot& slot);
 
     XConnection& x_;
+    core::OutputWindow& output_;
     ::Window window_;
+    ScreenBlanking blanking_;
     Visual* visual_ = nullptr;
     int depth_ = 0;
     GC gc_ = nullptr;

@@ -1,14 +1,12 @@
 // The window that the display objects draw into: the program's own full-screen window, or one
-// that a screen-saver daemon hands over. Both are drawn into through the layer's X connection.
+// that a screen-saver daemon hands over.
 #pragma once
 
 #include <cstdint>
 
-#include <X11/Xlib.h>
-
 #include "screen/platform.h"
 
-namespace screen::x11 {
+namespace screen::core {
 
 struct PixelSize {
     std::int32_t width = 0;
@@ -19,7 +17,6 @@ struct PixelSize {
 class OutputWindow : public Window {
 public:
     virtual WindowHandle handle() const noexcept = 0;
-    virtual ::Window xWindow() const noexcept = 0;
     // The size of the screen that the rain fills: the desktop, or the window handed over.
     virtual PixelSize ScreenSize() = 0;
     // Refreshes a second; 0 where the display does not say.
@@ -39,4 +36,4 @@ public:
     virtual bool Raise() noexcept = 0;
 };
 
-}  // namespace screen::x11
+}  // namespace screen::core

@@ -1,34 +1,33 @@
-#include "screen/x11/Display.h"
+#include "screen/core/Display.h"
 
 #include <string>
 
 #include "ini/Windows1251.h"
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
-#include "screen/posix/StopSignals.h"
 
-namespace screen::x11 {
+namespace screen::core {
 
-Display::Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int32_t twipsPerPixel)
-    : x_(x),
-      window_(window),
+Display::Display(OutputWindow& window, std::unique_ptr<Presenter> presenter,
+                 std::unique_ptr<GlyphSource> fonts, bool paceFlips, std::int32_t twipsPerPixel)
+    : window_(window),
       twipsPerPixel_(twipsPerPixel),
       paceFlips_(paceFlips),
-      fonts_(1440.0 / twipsPerPixel),
-      blanking_(x.display()) {
+      presenter_(std::move(presenter)),
+      fonts_(std::move(fonts)) {
     pacer_.SetRefreshRate(window_.RefreshRate());
 }
 
 void Display::Check() const {
     if (!open_) {
-        throw DisplayError(core::kFailed, reports::WindowGone());
+        throw DisplayError(kFailed, reports::WindowGone());
     }
 }
 
 void Display::SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) {
     Check();
     if (!Owns(hWnd)) {
-        throw DisplayError(core::kInvalidArgument,
+        throw DisplayError(kInvalidArgument,
                            reports::Failed("taking the screen",
                                            "no window has the handle " + std::to_string(hWnd)));
     }
@@ -43,7 +42,7 @@ void Display::SetCooperativeLevel(WindowHandle hWnd, std::int32_t flags) {
             window_.ApplyPointer(cursorCounter_ >= 0);
         }
     } else {
-        throw DisplayError(core::kInvalidArgument,
+        throw DisplayError(kInvalidArgument,
                            reports::Failed("taking the screen", "unsupported cooperative flags " +
                                                                     std::to_string(flags)));
     }
@@ -54,12 +53,12 @@ void Display::SetDisplayMode(std::int32_t width, std::int32_t height, std::int32
     Check();
     if (!exclusive_) {
         throw DisplayError(
-            core::kInvalidArgument,
+            kInvalidArgument,
             reports::Failed("setting the display mode", "the window does not hold the screen"));
     }
     const PixelSize screen = window_.ScreenSize();
     if (width != screen.width || height != screen.height || bpp != 32) {
-        throw DisplayError(core::kInvalidArgument, reports::NoDisplayMode(width, height, bpp));
+        throw DisplayError(kInvalidArgument, reports::NoDisplayMode(width, height, bpp));
     }
 }
 
@@ -69,34 +68,32 @@ void Display::RestoreDisplayMode() const {
 
 void Display::Prepare() {
     Check();
-    if (presenter_ == nullptr) {
-        presenter_ = std::make_unique<XPresenter>(x_, window_.xWindow());
-    }
+    presenter_->Prepare();
     Acquire();
     SurfaceSize();
 }
 
 PixelSize Display::SurfaceSize() {
     Check();
-    const XConnection::WindowState& state = x_.watched();
-    if (state.width <= 0 || state.height <= 0) {
-        throw DisplayError(core::kFailed, reports::WindowHasNoArea(state.width, state.height));
+    const PixelSize size = presenter_->WindowSize();
+    if (size.width <= 0 || size.height <= 0) {
+        throw DisplayError(kFailed, reports::WindowHasNoArea(size.width, size.height));
     }
     // A resize reaches the buffers with the surface size the frame starts from.
-    for (core::FrameComposer& buffer : buffers_) {
-        buffer.SetFrameSize(state.width, state.height);
+    for (FrameComposer& buffer : buffers_) {
+        buffer.SetFrameSize(size.width, size.height);
     }
-    return {state.width, state.height};
+    return size;
 }
 
-core::FrameComposer& Display::BackBuffer() {
+FrameComposer& Display::BackBuffer() {
     Check();
     return buffers_[back_];
 }
 
-XPresenter::Image Display::Acquire() {
-    const XConnection::WindowState& state = x_.watched();
-    const XPresenter::Image image = presenter_->Acquire(state.width, state.height);
+Presenter::Image Display::Acquire() {
+    const PixelSize size = presenter_->WindowSize();
+    const Presenter::Image image = presenter_->Acquire(size.width, size.height);
     if (image.fresh) {
         // New images may reuse the old ones' memory, but not what they held.
         for (int& buffer : composedBy_) {
@@ -106,9 +103,9 @@ XPresenter::Image Display::Acquire() {
     return image;
 }
 
-XPresenter::Image Display::Compose() {
-    const XPresenter::Image image = Acquire();
-    core::FrameComposer& buffer = buffers_[back_];
+Presenter::Image Display::Compose() {
+    const Presenter::Image image = Acquire();
+    FrameComposer& buffer = buffers_[back_];
     if (const int last = composedBy_[image.slot]; last != back_) {
         if (last >= 0) {
             buffer.TakeOver(image.slot, buffers_[last]);
@@ -122,38 +119,25 @@ XPresenter::Image Display::Compose() {
     return image;
 }
 
-bool Display::Seen() {
-    const core::FramePacer::Nanoseconds now = core::FramePacer::Now();
-    return window_.Visible() && x_.Viewable(now) && !blanking_.Blanked(now);
-}
-
-void Display::WaitUntil(core::FramePacer::Nanoseconds deadline) {
-    while (!posix::StopRequested() && core::FramePacer::Now() < deadline) {
-        x_.WaitForInput(posix::StopSignalFd(), deadline);
-        x_.Drain();
-    }
-}
-
 void Display::Present(bool wait) {
     Check();
     if (paceFlips_ && !wait && pacer_.Busy()) {
-        throw DisplayError(core::kStillDrawing,
+        throw DisplayError(kStillDrawing,
                            reports::Failed("showing a frame", "the previous one still waits"));
     }
-    const bool seen = Seen();
-    XPresenter::Image image;
+    const bool seen = presenter_->Seen(FramePacer::Now());
+    Presenter::Image image;
     if (seen) {
         image = Compose();
     }
     // Unpaced flips of a window nobody sees would only spin.
     if (paceFlips_ || !seen) {
-        WaitUntil(pacer_.NextTick());
+        presenter_->WaitUntil(pacer_.NextTick());
     }
     if (seen) {
         // A window that was covered, unmapped or blanked is exposed when it shows again, and
         // whatever the exposure left in it is unknown.
-        x_.Drain();
-        if (x_.TakeExposure()) {
+        if (presenter_->TakeExposure()) {
             damage_.Forget();
         }
         if (damage_.Parts(buffers_[back_], image.width, image.height, parts_)) {
@@ -190,7 +174,7 @@ public:
     void Flip(Surface& target, std::int32_t flags) override {
         const auto back = chain_->back.lock();
         if (!primary_ || back.get() != &target) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("a flip of a surface other than the primary one, "
                                                "or to a surface other than its back buffer"));
         }
@@ -200,7 +184,7 @@ public:
     std::shared_ptr<Surface> GetAttachedSurface(const SurfaceCaps& caps) override {
         auto back = chain_->back.lock();
         if (!primary_ || caps.caps != DDSCAPS_BACKBUFFER || back == nullptr) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("the back buffer of a surface that has none"));
         }
         return back;
@@ -222,7 +206,7 @@ public:
 
     std::int32_t BltColorFill(const Rect& rect, Colour colour) override {
         try {
-            core::FrameComposer& buffer = display_.BackBuffer();
+            FrameComposer& buffer = display_.BackBuffer();
             buffer.Fill(rect, MapColour(colour));
             return 0;
         } catch (const DisplayError& error) {
@@ -236,18 +220,18 @@ public:
 
     void DrawText(std::int32_t x, std::int32_t y, std::u16string_view text, bool) override {
         if (glyphs_ == nullptr) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("text drawn before a font was set"));
         }
-        core::FrameComposer& buffer = display_.BackBuffer();
+        FrameComposer& buffer = display_.BackBuffer();
         const std::uint32_t pixel = MapColour(foreColour_);
         // The record refers to the set's glyphs until it is cleared, past a change of font.
         buffer.KeepAlive(glyphs_);
         std::int32_t pen = x;
         for (const char16_t ch : text) {
             const std::uint8_t code = ini::UnicodeToWindows1251(ch);
-            glyphs_->Visit(
-                code, [&](const core::GlyphBitmap& glyph) { buffer.Draw(pen, y, glyph, pixel); });
+            glyphs_->Visit(code,
+                           [&](const GlyphBitmap& glyph) { buffer.Draw(pen, y, glyph, pixel); });
             pen += glyphs_->Advance(code);
         }
     }
@@ -269,7 +253,7 @@ private:
     std::shared_ptr<Chain> chain_;
     Display& display_;
     bool primary_;
-    std::shared_ptr<core::GlyphSet> glyphs_;
+    std::shared_ptr<GlyphSet> glyphs_;
     Colour foreColour_ = 0;
     bool mapped_ = false;
     Colour mappedColour_ = 0;
@@ -292,12 +276,12 @@ public:
     std::shared_ptr<Surface> CreateSurface(const SurfaceDesc& request) override {
         constexpr std::int32_t kChainCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         if ((request.caps.caps & kChainCaps) != kChainCaps || request.backBufferCount != 1) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("a surface other than a flipping primary surface "
                                                "with one back buffer"));
         }
         if (!display_->exclusive()) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("a flipping chain without the screen held"));
         }
         display_->Prepare();
@@ -326,7 +310,7 @@ public:
 
     std::shared_ptr<DirectDraw> DirectDrawCreate(std::u16string_view device) override {
         if (!device.empty()) {
-            throw DisplayError(core::kInvalidArgument,
+            throw DisplayError(kInvalidArgument,
                                reports::Misuse("a display device other than the default one"));
         }
         return std::make_shared<ChainDirectDraw>(display_);
@@ -342,4 +326,4 @@ std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display) {
     return std::make_shared<ChainDirectX>(std::move(display));
 }
 
-}  // namespace screen::x11
+}  // namespace screen::core

@@ -1,6 +1,7 @@
 // The state that the display objects and the surfaces share: the window drawn into, the
 // cooperative level it holds, the presenter that shows frames in it, the two buffers of the
-// flipping chain, the pointer, the frame pacing and the fonts.
+// flipping chain, the pointer, the frame pacing and the fonts. A platform gives the window, the
+// presenter and the glyphs; the chain on top of them is the same on every platform.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,19 @@
 
 #include "screen/core/FrameComposer.h"
 #include "screen/core/FramePacer.h"
+#include "screen/core/GlyphSet.h"
+#include "screen/core/OutputWindow.h"
+#include "screen/core/Presenter.h"
 #include "screen/core/WindowDamage.h"
 #include "screen/platform.h"
-#include "screen/posix/SymbolGlyphs.h"
-#include "screen/x11/OutputWindow.h"
-#include "screen/x11/ScreenBlanking.h"
-#include "screen/x11/XConnection.h"
-#include "screen/x11/XPresenter.h"
 
-namespace screen::x11 {
+namespace screen::core {
 
 class Display {
 public:
-    Display(XConnection& x, OutputWindow& window, bool paceFlips, std::int32_t twipsPerPixel);
+    // Draws into window through presenter, with the glyphs of fonts.
+    Display(OutputWindow& window, std::unique_ptr<Presenter> presenter,
+            std::unique_ptr<GlyphSource> fonts, bool paceFlips, std::int32_t twipsPerPixel);
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
@@ -35,14 +36,14 @@ public:
                         std::int32_t refreshRate);
     void RestoreDisplayMode() const;
 
-    // Makes the presenter and its first image, so that a window that cannot be drawn into
+    // Prepares the presenter and makes its first image, so that a window that cannot be drawn into
     // fails when the surfaces are made rather than at the first frame.
     void Prepare();
     // The size of the surfaces: the window's, as last reported.
     PixelSize SurfaceSize();
     // The back buffer, as a record of what was drawn into it; its pixels are written into an
     // image only when it is shown.
-    core::FrameComposer& BackBuffer();
+    FrameComposer& BackBuffer();
     // The pixel value of a colour 0x00BBGGRR in the window's format.
     std::uint32_t MapColour(Colour colour) const noexcept { return presenter_->MapColour(colour); }
     // Shows the back buffer, at the next refresh when paced, and makes the other buffer the
@@ -50,7 +51,7 @@ public:
     // and the flip waits for the refresh all the same.
     void Present(bool wait);
 
-    posix::FontRasteriser& fonts() noexcept { return fonts_; }
+    GlyphSource& fonts() noexcept { return *fonts_; }
     std::int32_t ShowCursor(bool show) noexcept;
 
     // The display objects fail from then on.
@@ -58,12 +59,9 @@ public:
 
 private:
     void Check() const;
-    void WaitUntil(core::FramePacer::Nanoseconds deadline);
-    bool Seen();
-    XPresenter::Image Acquire();
-    XPresenter::Image Compose();
+    Presenter::Image Acquire();
+    Presenter::Image Compose();
 
-    XConnection& x_;
     OutputWindow& window_;
     std::int32_t twipsPerPixel_;
     bool paceFlips_;
@@ -71,18 +69,17 @@ private:
     bool exclusive_ = false;
     std::int32_t cursorCounter_ = 0;
 
-    core::FramePacer pacer_;
-    posix::FontRasteriser fonts_;
-    ScreenBlanking blanking_;
-    std::unique_ptr<XPresenter> presenter_;
-    core::WindowDamage damage_;
+    FramePacer pacer_;
+    std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<GlyphSource> fonts_;
+    WindowDamage damage_;
     std::vector<Rect> parts_;
     // The chain's two buffers: after a flip the back buffer holds what it held before the
     // last one, whether the presenter has two images to show them in or only one.
-    core::FrameComposer buffers_[2];
+    FrameComposer buffers_[2];
     int back_ = 0;
     // Per image, the buffer last composed into it, or -1 when no buffer knows what it holds.
-    int composedBy_[core::FrameComposer::kSlots] = {-1, -1};
+    int composedBy_[FrameComposer::kSlots] = {-1, -1};
 };
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);
@@ -91,4 +88,4 @@ std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);
 // the pixel size exactly.
 inline constexpr std::int32_t kTwipsPerPixel = 1440 / 96;
 
-}  // namespace screen::x11
+}  // namespace screen::core
