@@ -1,4 +1,4 @@
-#include "app/SettingsPlaces.h"
+#include "app/posix/ProcessEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SettingsPlaces.h"
 #include "ini/PathBytes.h"
 #include "ini/clsINI.h"
 #include "tests/fakes/TempDir.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using app::Environment;
+using app::posix::Process;
 
 const std::string kName = "Tavrel_Setting.ini";
 // "Программы" and "Конфиг" in Windows-1251: folder names that are not UTF-8.
@@ -31,7 +33,7 @@ struct FakeProcess {
     std::optional<std::string> link;
     std::string argv0;
 
-    Environment environment() const {
+    Process process() const {
         return {[variables = variables](const std::string& name) -> std::optional<std::string> {
                     const auto found = variables.find(name);
                     if (found == variables.end()) {
@@ -53,6 +55,13 @@ std::string RealPath(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                                &std::free);
     return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// The candidates for the settings file with the executable in folder.
+std::vector<std::string> Candidates(const FakeProcess& process, const std::string& folder) {
+    Environment environment = app::posix::EnvironmentOf(process.process());
+    environment.executableFolder = folder;
+    return app::SettingsCandidates(environment);
 }
 
 // Works in another folder for the life of the object.
@@ -98,8 +107,7 @@ TEST(SettingsCandidatesTest, BesideTheExecutableThenTheXdgFolders) {
     for (const auto& c : cases) {
         FakeProcess process;
         process.variables = c.variables;
-        EXPECT_EQ(app::SettingsCandidates(process.environment(), c.folder), c.expected)
-            << "folder " << c.folder;
+        EXPECT_EQ(Candidates(process, c.folder), c.expected) << "folder " << c.folder;
     }
 }
 
@@ -107,9 +115,9 @@ TEST(ExecutableFolderTest, ProcSelfExeComesFirst) {
     FakeProcess process;
     process.link = "/opt/" + kProgramsFolder + "/tavrel";
     process.argv0 = "/usr/bin/tavrel";
-    EXPECT_EQ(app::ExecutableFolder(process.environment()), "/opt/" + kProgramsFolder);
+    EXPECT_EQ(app::posix::ExecutableFolder(process.process()), "/opt/" + kProgramsFolder);
     process.link = "/tavrel";
-    EXPECT_EQ(app::ExecutableFolder(process.environment()), "/");
+    EXPECT_EQ(app::posix::ExecutableFolder(process.process()), "/");
 }
 
 // Without /proc the folder comes from argv0, as the program was started; where that tells
@@ -153,7 +161,7 @@ TEST(ExecutableFolderTest, WithoutProcArgv0IsResolvedOrSearchedOnPath) {
         if (c.path) {
             process.variables["PATH"] = *c.path;
         }
-        EXPECT_EQ(app::ExecutableFolder(process.environment()), c.expected)
+        EXPECT_EQ(app::posix::ExecutableFolder(process.process()), c.expected)
             << "argv0 " << c.argv0 << ", PATH " << c.path.value_or("(unset)");
     }
 }
@@ -170,7 +178,8 @@ protected:
 
     // The chosen path, and the value of Затухание Max that a load through it reads.
     std::pair<std::u16string, std::u16string> Chosen() const {
-        const std::u16string path = app::SettingsFilePath(process_.environment());
+        const std::u16string path =
+            app::SettingsFilePath(app::posix::EnvironmentOf(process_.process()));
         clsINI ini;
         ini.ЗагрузитьФайл(path);
         return {path, ini.ПараметрЗначение(u"", u"Затухание Max")};
@@ -220,17 +229,17 @@ TEST_F(SettingsFilePathTest, WithoutAnyFileThePathBesideTheExecutableFailsToLoad
     EXPECT_EQ(Chosen().second, u"5");
 }
 
-TEST(SystemEnvironmentTest, ReadsThisProcess) {
-    const Environment environment = app::SystemEnvironment("tavrel");
-    EXPECT_EQ(environment.argv0, "tavrel");
-    EXPECT_EQ(app::SystemEnvironment(nullptr).argv0, "");
-    const std::optional<std::string> link = environment.executableLink();
+TEST(SystemProcessTest, ReadsThisProcess) {
+    const Process process = app::posix::SystemProcess("tavrel");
+    EXPECT_EQ(process.argv0, "tavrel");
+    EXPECT_EQ(app::posix::SystemProcess(nullptr).argv0, "");
+    const std::optional<std::string> link = process.executableLink();
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(*link, std::filesystem::read_symlink("/proc/self/exe").string());
     ASSERT_EQ(::setenv("TAVREL_SETTINGS_PLACES_TEST", "\xCA", 1), 0);
-    EXPECT_EQ(environment.variable("TAVREL_SETTINGS_PLACES_TEST"), "\xCA");
+    EXPECT_EQ(process.variable("TAVREL_SETTINGS_PLACES_TEST"), "\xCA");
     ::unsetenv("TAVREL_SETTINGS_PLACES_TEST");
-    EXPECT_EQ(environment.variable("TAVREL_SETTINGS_PLACES_TEST"), std::nullopt);
+    EXPECT_EQ(process.variable("TAVREL_SETTINGS_PLACES_TEST"), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Tavrel: the glyph rain on the whole screen until a key is pressed or the window is closed, or
-// in the window that a screen-saver daemon hands over until the daemon ends it.
+// Tavrel on POSIX systems: the glyph rain on the whole screen until a key is pressed or the
+// window is closed, or in the window that a screen-saver daemon hands over until the daemon ends
+// it, drawn through the X11 layer; the settings file is looked for as POSIX and XDG say.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/SettingsPlaces.h"
+#include "app/posix/ProcessEnvironment.h"
 #include "screen/Reports.h"
 #include "screen/posix/StopSignals.h"
 #include "screen/x11/FatalReport.h"
@@ -70,8 +72,9 @@ int main(int argc, char** argv) {
         screen::x11::X11Platform platform(options);
         screen::modulDirectX display(platform);
         rain::ClockSeededRandom random;
+        const app::posix::Process process = app::posix::SystemProcess(argc > 0 ? argv[0] : nullptr);
         Form1 form(platform, platform.MainWindow(), display, random,
-                   app::SettingsFilePath(app::SystemEnvironment(argc > 0 ? argv[0] : nullptr)));
+                   app::SettingsFilePath(app::posix::EnvironmentOf(process)));
         form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
         form.Load();
     } catch (const screen::x11::AlreadyShowing&) {
