@@ -4,7 +4,7 @@
 // display driver and of the window system: a root object that opens the display, the display
 // object with its cooperative level and mode, a flipping chain of two surfaces, drawing on a
 // surface, and the window system's placement, pointer and screen metrics. The real
-// implementation lives in screen/sdl (Xlib); tests put a recording fake in its place.
+// implementation lives in screen/x11 (Xlib); tests put a recording fake in its place.
 //
 // Every operation that can fail throws DisplayError and leaves what it did before the failing
 // call in place. Counted references are std::shared_ptr: storing a new one releases the old.
