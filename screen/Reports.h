@@ -39,6 +39,14 @@ inline std::string DisplayRefusedAt(const char* displayVariable) {
 inline std::string NoWaylandCompositor() {
     return "No display: no Wayland compositor answers at the address that WAYLAND_DISPLAY names.";
 }
+inline std::string NoDisplayAtAll(const char* displayVariable) {
+    const bool x = displayVariable != nullptr && *displayVariable != '\0';
+    return std::string("No display: no Wayland compositor answers") +
+           (x ? ", and no X server answers at \"" + std::string(displayVariable) +
+                    "\", the address in DISPLAY"
+              : ", and DISPLAY names no X server") +
+           "; start Tavrel from a desktop session.";
+}
 inline std::string WaylandCompositorLost() {
     return "The connection to the Wayland compositor was lost, so the rain has ended.";
 }

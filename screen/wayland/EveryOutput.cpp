@@ -13,6 +13,7 @@
 
 #include "screen/Reports.h"
 #include "screen/platform.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/wayland/WaylandConnection.h"
 
 namespace screen::wayland {
@@ -20,6 +21,11 @@ namespace screen::wayland {
 namespace {
 
 constexpr std::int32_t kFailed = -1;
+
+// Async-signal-safe.
+void EndAtOnce() {
+    _exit(0);
+}
 // Holds a lock in the runtime folder named for the compositor's socket for as long as the
 // process lives: a second Tavrel on the same compositor finds it taken. Returns false then.
 bool LockCompositor() {
@@ -29,8 +35,8 @@ bool LockCompositor() {
     for (char& c : name) {
         c = c == '/' ? '_' : c;
     }
-    const std::string path = std::string(runtime != nullptr ? runtime : "/tmp") + "/tavrel-" +
-                             name + ".lock";
+    const std::string path =
+        std::string(runtime != nullptr ? runtime : "/tmp") + "/tavrel-" + name + ".lock";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // Without a lock file nothing can tell a second rain from a first: this one rains.
     return fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
@@ -39,6 +45,12 @@ bool LockCompositor() {
 }  // namespace
 
 void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, void (*lost)()) {
+    // The compositor drops the surfaces of a connection that closes: a stop can end the
+    // program in whatever wait it is.
+    posix::OnStopSignalNow(&EndAtOnce);
+    if (posix::StopRequested()) {
+        EndAtOnce();
+    }
     WaylandConnection wayland;
     if (!LockCompositor()) {
         throw AlreadyShowing();

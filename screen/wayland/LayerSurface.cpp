@@ -3,8 +3,8 @@
 #include <wayland-client.h>
 
 #include "screen/Reports.h"
-#include "screen/wayland/WaylandConnection.h"
 #include "screen/wayland/LayerShellProtocol.h"
+#include "screen/wayland/WaylandConnection.h"
 
 namespace screen::wayland {
 
@@ -20,10 +20,9 @@ LayerSurface::LayerSurface(WaylandConnection& wayland, wl_output* output) : wayl
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tavrel");
     static const zwlr_layer_surface_v1_listener kListener{&Configure, &Closed};
     zwlr_layer_surface_v1_add_listener(layer_, &kListener, this);
-    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_anchor(
+        layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                    ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(
         layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);

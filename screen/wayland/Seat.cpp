@@ -34,8 +34,8 @@ Seat::~Seat() {
 void Seat::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     auto& self = *static_cast<Seat*>(data);
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && self.keyboard_ == nullptr) {
-        static const wl_keyboard_listener kKeyboard{&Keymap,    &Enter, &Leave, &Key,
-                                                    &Modifiers, &RepeatInfo};
+        static const wl_keyboard_listener kKeyboard{&Keymap, &Enter,     &Leave,
+                                                    &Key,    &Modifiers, &RepeatInfo};
         self.keyboard_ = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(self.keyboard_, &kKeyboard, &self);
     }
@@ -71,8 +71,8 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     }
 }
 
-void Seat::PointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface*,
-                        std::int32_t, std::int32_t) {
+void Seat::PointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface*, std::int32_t,
+                        std::int32_t) {
     wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
 }
 

@@ -22,8 +22,9 @@ public:
     Seat(const Seat&) = delete;
     Seat& operator=(const Seat&) = delete;
 
-    // The keys pressed since the last call, as evdev codes; 0 for none.
+    // The last key pressed since the last call, as an X key code (evdev's + 8); 0 for none.
     std::uint32_t TakePressedKey() noexcept;
+    bool keyPressed() const noexcept { return pressed_ != 0; }
 
 private:
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);

@@ -36,7 +36,8 @@ int ShmBuffers::Acquire(std::int32_t width, std::int32_t height) {
     if (width != width_ || height != height_ || memory_ == nullptr) {
         // A buffer the compositor still reads may be destroyed: it keeps its own mapping.
         Drop();
-        const std::size_t one = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+        const std::size_t one =
+            static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
         bytes_ = one * kCount;
         const int fd = memfd_create("tavrel-frames", MFD_CLOEXEC);
         if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes_)) != 0) {
@@ -51,15 +52,16 @@ int ShmBuffers::Acquire(std::int32_t width, std::int32_t height) {
             close(fd);
             throw DisplayError(-1, reports::OutOfMemory());
         }
-        wl_shm_pool* pool = wl_shm_create_pool(wayland_.shm(), fd, static_cast<std::int32_t>(bytes_));
+        wl_shm_pool* pool =
+            wl_shm_create_pool(wayland_.shm(), fd, static_cast<std::int32_t>(bytes_));
         static const wl_buffer_listener kRelease{&Released};
         for (int i = 0; i < kCount; ++i) {
             Buffer& buffer = buffers_[static_cast<std::size_t>(i)];
             buffer.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory_) +
                                                              one * static_cast<std::size_t>(i));
-            buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one) * i,
-                                                      width, height, width * 4,
-                                                      WL_SHM_FORMAT_XRGB8888);
+            buffer.buffer =
+                wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one) * i, width, height,
+                                          width * 4, WL_SHM_FORMAT_XRGB8888);
             wl_buffer_add_listener(buffer.buffer, &kRelease, &buffer);
         }
         wl_shm_pool_destroy(pool);

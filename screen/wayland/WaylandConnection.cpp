@@ -10,6 +10,7 @@
 
 #include "screen/Reports.h"
 #include "screen/platform.h"
+#include "screen/wayland/EveryOutput.h"
 #include "screen/wayland/LayerShellProtocol.h"
 
 namespace screen::wayland {
@@ -29,7 +30,7 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
 WaylandConnection::WaylandConnection() {
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
-        throw DisplayError(kFailed, reports::NoWaylandCompositor());
+        throw NoCompositor(kFailed, reports::NoWaylandCompositor());
     }
     static const wl_registry_listener kRegistry{&Global, &GlobalRemove};
     registry_ = wl_display_get_registry(display_);
@@ -82,8 +83,8 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
         self.layerShell_ =
             Bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 4);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self.seat_ == nullptr) {
-        self.seat_ = std::make_unique<Seat>(
-            Bind<wl_seat>(registry, name, wl_seat_interface, version, 5));
+        self.seat_ =
+            std::make_unique<Seat>(Bind<wl_seat>(registry, name, wl_seat_interface, version, 5));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         self.outputs_.push_back(
             {name, Bind<wl_output>(registry, name, wl_output_interface, version, 2)});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "screen/platform.h"
 #include "screen/wayland/Seat.h"
 
 struct wl_compositor;
@@ -26,7 +27,8 @@ public:
     };
 
     // Connects to the compositor that WAYLAND_DISPLAY names and binds its globals. Throws
-    // DisplayError when no compositor answers, or when it lacks shared memory or the layer shell.
+    // NoCompositor when none answers, and DisplayError when it lacks shared memory or the layer
+    // shell.
     WaylandConnection();
     // Disconnects; the compositor then drops every surface of the connection.
     ~WaylandConnection();
@@ -52,8 +54,8 @@ public:
 
 private:
     void Close() noexcept;
-    static void Global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version);
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
 
     wl_display* display_ = nullptr;
