@@ -22,8 +22,9 @@ inline std::string Detail(std::string_view text) {
 // The display.
 inline std::string NoDisplayAt(const char* displayVariable) {
     if (displayVariable == nullptr || *displayVariable == '\0') {
-        return "No display: DISPLAY is not set, so there is no X server to draw on; start Tavrel "
-               "from a desktop session or set DISPLAY.";
+        return "No display: neither WAYLAND_DISPLAY nor DISPLAY is set, so there is no Wayland "
+               "compositor or X server to draw on; start Tavrel from a desktop session or set one "
+               "of them.";
     }
     return "No display: no X server answers at \"" + std::string(displayVariable) +
            "\", the address in DISPLAY; start Tavrel from a desktop session or set DISPLAY to a "
@@ -39,12 +40,13 @@ inline std::string DisplayRefusedAt(const char* displayVariable) {
 inline std::string NoWaylandCompositor() {
     return "No display: no Wayland compositor answers at the address that WAYLAND_DISPLAY names.";
 }
+// Neither display answers: the compositor that was asked first, nor the X server after it.
 inline std::string NoDisplayAtAll(const char* displayVariable) {
     const bool x = displayVariable != nullptr && *displayVariable != '\0';
-    return std::string("No display: no Wayland compositor answers") +
-           (x ? ", and no X server answers at \"" + std::string(displayVariable) +
+    return std::string("No display: no Wayland compositor answers, and ") +
+           (x ? "no X server answers at \"" + std::string(displayVariable) +
                     "\", the address in DISPLAY"
-              : ", and DISPLAY names no X server") +
+              : "DISPLAY names no X server") +
            "; start Tavrel from a desktop session.";
 }
 inline std::string WaylandCompositorLost() {
