@@ -116,9 +116,12 @@ class Tavrel:
                       encoding="utf-8") as file:
                 file.write(settings)
         self.stderr = open(os.path.join(self.folder, "stderr"), "w+")
-        self.process = subprocess.Popen([self.binary, *arguments], env=env or server.env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
+        self.process = self.launch([self.binary, *arguments], env or server.env)
+
+    def launch(self, command, env):
+        """Starts the program; a desktop whose clients run as another user starts it so."""
+        return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def close(self):
         if self.process.poll() is None:
