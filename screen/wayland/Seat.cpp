@@ -9,6 +9,16 @@ namespace {
 
 void Ignore() {}
 
+// Release tells the compositor too, where the seat's version knows it (3 for its devices).
+void Drop(wl_keyboard* keyboard) {
+    wl_keyboard_get_version(keyboard) >= 3 ? wl_keyboard_release(keyboard)
+                                           : wl_keyboard_destroy(keyboard);
+}
+void Drop(wl_pointer* pointer) {
+    wl_pointer_get_version(pointer) >= 3 ? wl_pointer_release(pointer)
+                                         : wl_pointer_destroy(pointer);
+}
+
 }  // namespace
 
 Seat::Seat(wl_seat* seat) : seat_(seat) {
@@ -21,18 +31,28 @@ Seat::Seat(wl_seat* seat) : seat_(seat) {
 
 Seat::~Seat() {
     if (keyboard_ != nullptr) {
-        wl_keyboard_destroy(keyboard_);
+        Drop(keyboard_);
     }
     if (pointer_ != nullptr) {
-        wl_pointer_destroy(pointer_);
+        Drop(pointer_);
     }
     if (seat_ != nullptr) {
-        wl_seat_destroy(seat_);
+        wl_seat_get_version(seat_) >= 5 ? wl_seat_release(seat_) : wl_seat_destroy(seat_);
     }
 }
 
 void Seat::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     auto& self = *static_cast<Seat*>(data);
+    // A keyboard that goes away (a virtual one, a USB one unplugged) takes its object with it,
+    // and the next one that comes needs a new object to send its keys to.
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0 && self.keyboard_ != nullptr) {
+        Drop(self.keyboard_);
+        self.keyboard_ = nullptr;
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) == 0 && self.pointer_ != nullptr) {
+        Drop(self.pointer_);
+        self.pointer_ = nullptr;
+    }
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && self.keyboard_ == nullptr) {
         static const wl_keyboard_listener kKeyboard{&Keymap, &Enter,     &Leave,
                                                     &Key,    &Modifiers, &RepeatInfo};
