@@ -37,7 +37,7 @@ Memory Allocate(std::size_t bytes) {
 }
 
 void Run(const bench::Scenario& scenario, int frames, int blocks, std::int32_t bandRows) {
-    screen::sdl::FrameComposer composer(bandRows);
+    screen::core::FrameComposer composer(bandRows);
     composer.SetFrameSize(scenario.width, scenario.height);
     bench::RecordingSurface back(composer, nullptr);
     bench::FixedSeedRandom random;
@@ -50,7 +50,7 @@ void Run(const bench::Scenario& scenario, int frames, int blocks, std::int32_t b
     Memory images[3] = {Allocate(bytes), Allocate(bytes), Allocate(bytes)};
     const screen::Rect whole{0, 0, scenario.width, scenario.height};
     int slot = 0;
-    screen::sdl::FrameComposer::Stats stats;
+    screen::core::FrameComposer::Stats stats;
     double stepSeconds = 0;
     double composeSeconds = 0;
     const auto frame = [&] {
@@ -107,7 +107,7 @@ void Run(const bench::Scenario& scenario, int frames, int blocks, std::int32_t b
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
     const int bandRows =
-        argc > 2 ? std::atoi(argv[2]) : screen::sdl::FrameComposer::kDefaultBandRows;
+        argc > 2 ? std::atoi(argv[2]) : screen::core::FrameComposer::kDefaultBandRows;
     const int only = argc > 3 ? std::atoi(argv[3]) : -1;
     if (frames <= 0 || bandRows <= 0 || only >= int(std::size(bench::kScenarios))) {
         std::fprintf(stderr, "usage: %s [frames per block] [band rows] [screen: 0 or 1]\n",

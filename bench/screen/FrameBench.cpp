@@ -31,8 +31,8 @@
 
 #include "bench/screen/RainFrames.h"
 #include "screen/modulDirectX.h"
-#include "screen/sdl/SdlPlatform.h"
-#include "tests/screen/sdl/XvfbServer.h"
+#include "screen/x11/X11Platform.h"
+#include "tests/screen/x11/XvfbServer.h"
 
 namespace {
 
@@ -113,9 +113,9 @@ double ReferenceWrite(const std::string& displayName, int width, int height,
 }
 
 void Run(const bench::Scenario& scenario, int frames, int blocks) {
-    const sdltest::XvfbServer server(std::to_string(scenario.width) + "x" +
+    const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
                                      std::to_string(scenario.height) + "x24");
-    screen::sdl::SdlPlatform platform(screen::sdl::SdlPlatform::Options{.paceFlips = false});
+    screen::x11::X11Platform platform(screen::x11::X11Platform::Options{.paceFlips = false});
     screen::Window& window = platform.MainWindow();
     screen::modulDirectX display(platform);
     screen::Font font{"Symbol", 24.75F, 400, 2};
@@ -131,7 +131,7 @@ void Run(const bench::Scenario& scenario, int frames, int blocks) {
     screen::Surface& back = *display.BackSurface;
     // The same draws recorded into a composer of the benchmark's own, for the frame's figures;
     // only while they are gathered, never while the frames are timed.
-    screen::sdl::FrameComposer shadow;
+    screen::core::FrameComposer shadow;
     shadow.SetFrameSize(scenario.width, scenario.height);
     bench::RecordingSurface recorded(shadow, &back);
     recorded.SetFont(font);

@@ -16,9 +16,9 @@
 
 #include "ini/Windows1251.h"
 #include "rain/RainField.h"
+#include "screen/core/FrameComposer.h"
 #include "screen/platform.h"
-#include "screen/sdl/FrameComposer.h"
-#include "screen/sdl/SymbolGlyphs.h"
+#include "screen/posix/SymbolGlyphs.h"
 
 namespace bench {
 
@@ -71,7 +71,7 @@ inline void SetUpField(rain::RainField& field, const Scenario& scenario) {
 // surface's 0x00RRGGBB pixels; glyphs that forward names go on to another surface as well.
 class RecordingSurface final : public screen::Surface {
 public:
-    RecordingSurface(screen::sdl::FrameComposer& composer, screen::Surface* forward)
+    RecordingSurface(screen::core::FrameComposer& composer, screen::Surface* forward)
         : composer_(composer), forward_(forward) {}
 
     void Flip(screen::Surface& target, std::int32_t flags) override {
@@ -105,7 +105,7 @@ public:
             std::int32_t pen = x;
             for (const char16_t ch : text) {
                 const std::uint8_t code = ini::UnicodeToWindows1251(ch);
-                glyphs_->Visit(code, [&](const screen::sdl::GlyphBitmap& glyph) {
+                glyphs_->Visit(code, [&](const screen::core::GlyphBitmap& glyph) {
                     composer_.Draw(pen, y, glyph, pixel_);
                 });
                 pen += glyphs_->Advance(code);
@@ -124,10 +124,10 @@ private:
         return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     }
 
-    screen::sdl::FrameComposer& composer_;
+    screen::core::FrameComposer& composer_;
     screen::Surface* forward_;
-    screen::sdl::FontRasteriser fonts_{kDpi};
-    std::shared_ptr<screen::sdl::GlyphSet> glyphs_;
+    screen::posix::FontRasteriser fonts_{kDpi};
+    std::shared_ptr<screen::core::GlyphSet> glyphs_;
     std::uint32_t pixel_ = 0;
 };
 
