@@ -3,8 +3,11 @@
 // These interfaces carry exactly the operations the screen saver needs of a full-screen
 // display driver and of the window system: a root object that opens the display, the display
 // object with its cooperative level and mode, a flipping chain of two surfaces, drawing on a
-// surface, and the window system's placement, pointer and screen metrics. The real
-// implementation lives in screen/x11 (Xlib); tests put a recording fake in its place.
+// surface, and the window system's placement, pointer and screen metrics. Each platform
+// implements them in a folder of its own, screen/x11 for X11, over what they all share:
+// screen/core, the flipping chain that a platform feeds through core::Presenter, and, on POSIX
+// systems, screen/posix, the fontconfig/FreeType glyphs and the stop signals. Tests put a
+// recording fake in their place.
 //
 // Every operation that can fail throws DisplayError and leaves what it did before the failing
 // call in place. Counted references are std::shared_ptr: storing a new one releases the old.

@@ -1,7 +1,7 @@
-// The display and window platform on Linux, over Xlib alone. The layer's own X connection makes
-// the program's own full-screen window, reads its keys and draws every frame; fontconfig and
-// FreeType give the text. In hosted mode the frames go into a window that a screen-saver daemon
-// hands over instead.
+// The display and window platform on X11, over Xlib alone. The layer's own X connection makes
+// the program's own full-screen window, reads its keys and shows every frame that screen/core's
+// flipping chain composes; screen/posix's fontconfig and FreeType give the text. In hosted mode
+// the frames go into a window that a screen-saver daemon hands over instead.
 #pragma once
 
 #include <memory>
