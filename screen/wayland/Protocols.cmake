@@ -23,11 +23,14 @@ foreach(protocol
     list(GET parts 0 name)
     list(GET parts 1 xml)
     set(header ${TAVREL_PROTOCOL_DIR}/${name}-client-protocol.h)
+    # The server's side, for the compositor of the tests' own.
+    set(serverHeader ${TAVREL_PROTOCOL_DIR}/${name}-server-protocol.h)
     set(code ${TAVREL_PROTOCOL_DIR}/${name}-protocol.c)
-    add_custom_command(OUTPUT ${header} ${code}
+    add_custom_command(OUTPUT ${header} ${serverHeader} ${code}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVREL_PROTOCOL_DIR}
                        COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${header}
+                       COMMAND ${WAYLAND_SCANNER} server-header ${xml} ${serverHeader}
                        COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
                        DEPENDS ${xml} VERBATIM)
-    list(APPEND TAVREL_PROTOCOL_SOURCES ${header} ${code})
+    list(APPEND TAVREL_PROTOCOL_SOURCES ${header} ${serverHeader} ${code})
 endforeach()
