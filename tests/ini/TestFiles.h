@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ini::testing {
 
@@ -16,11 +18,22 @@ namespace ini::testing {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ini-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot create a scratch folder";
+        // A folder that was there already is never taken: another test may be using it.
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("ini-test-" + std::to_string(entropy()) + std::to_string(entropy()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = std::move(candidate);
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            ADD_FAILURE() << "cannot create a scratch folder";
+            return;
+        }
+        // The folder is the test's alone, as a folder of mkdtemp's would be.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -35,6 +48,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names in the folder, sorted, each as the bytes of its UTF-8 form on Windows and as its own
+// bytes elsewhere.
+inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -66,6 +91,16 @@ inline std::u16string U16(std::string_view utf8) {
         i += static_cast<std::size_t>(length);
     }
     return text;
+}
+
+// The path as clsINI takes it: the system's own UTF-16 name on Windows, and elsewhere the 16-bit
+// form of its bytes, which the tests keep to UTF-8.
+inline std::u16string PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.u16string();
+#else
+    return U16(path.string());
+#endif
 }
 
 inline std::string U8(std::u16string_view text) {
