@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -59,6 +65,32 @@ inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+#ifdef _WIN32
+// What the system tells of the file that the path names now, or nothing when there is none.
+inline std::optional<BY_HANDLE_FILE_INFORMATION> SystemStatus(const std::filesystem::path& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION status{};
+    const bool known = ::GetFileInformationByHandle(file, &status);
+    ::CloseHandle(file);
+    return known ? std::optional(status) : std::nullopt;
+}
+#endif
+
+// How many names the file has. libstdc++ on Windows always says 1, so there the system is asked.
+inline std::uintmax_t HardLinkCount(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const auto status = SystemStatus(path);
+    return status ? status->nNumberOfLinks : 0;
+#else
+    return std::filesystem::hard_link_count(path);
+#endif
 }
 
 inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -177,6 +177,26 @@ TEST_F(IniTest, UnreadablePathsLoadAnEmptyDocument) {
     }
 }
 
+// Names beyond ASCII, one past the first plane among them, load and save as they were given: as
+// UTF-8 bytes on POSIX systems, as UTF-16 on Windows.
+TEST_F(IniTest, NamesBeyondAsciiLoadAndSave) {
+    const auto folder = folder_.path() / std::filesystem::path(u8"Настройки \U0001F600");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const auto file = folder / std::filesystem::path(u8"ключ.ini");
+    WriteBytes(file, "k=1");
+    ASSERT_TRUE(ini_.ЗагрузитьФайл(Path(file)));
+    EXPECT_EQ(ini_.ПутьКФайлу(), Path(file));
+    EXPECT_EQ(Dump(ini_), "[] k=1");
+
+    ini_.ПараметрЗначение(u"", u"k", u"2");
+    ASSERT_TRUE(ini_.СохранитьФайл());
+    EXPECT_EQ(ReadBytes(file), "k = 2");
+    const auto copy = folder / std::filesystem::path(u8"копия 中.ini");
+    ASSERT_TRUE(ini_.СохранитьФайл(Path(copy)));
+    EXPECT_EQ(ReadBytes(copy), "k = 2");
+    EXPECT_EQ(Listing(folder), (std::vector<std::string>{"ключ.ini", "копия 中.ini"}));
+}
+
 TEST_F(IniTest, NeverLoadedObjectHasNoDocument) {
     EXPECT_EQ(ini_.ПутьКФайлу(), u"");
     EXPECT_FALSE(ini_.СохранитьФайл(Path(file_)));
@@ -315,7 +335,7 @@ TEST_F(IniTest, SaveReachesEveryHardLinkOfTheFile) {
     ASSERT_TRUE(ini_.СохранитьФайл());
     EXPECT_EQ(ReadBytes(file_), "k = 2");
     EXPECT_EQ(ReadBytes(other), "k = 2");
-    EXPECT_EQ(std::filesystem::hard_link_count(file_), 2u);
+    EXPECT_EQ(ini::testing::HardLinkCount(file_), 2u);
 }
 
 // A failed save reports false and leaves the folder exactly as it was: the former file whole and
