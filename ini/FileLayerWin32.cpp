@@ -226,9 +226,10 @@ std::optional<std::string> ReadWholeFile(std::u16string_view path, std::size_t l
         size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > limit) {
         return std::nullopt;
     }
-    // The size's bytes and one more, which is there only when the file grew since the size was
-    // read: such a file is read on to its end, and refused as soon as it passes the limit.
-    constexpr std::size_t kStep = std::size_t{1} << 20;
+    // The size's bytes and one more, in reads of at most a step: a read that is not cut short
+    // means that the file grew since its size was read, and such a file is read on to its end,
+    // and refused as soon as it passes the limit.
+    constexpr std::size_t kStep = std::size_t{16} << 20;
     std::string bytes;
     std::size_t wanted = std::min(static_cast<std::size_t>(size.QuadPart), kStep) + 1;
     for (;;) {

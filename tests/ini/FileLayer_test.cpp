@@ -40,6 +40,25 @@ TEST(ReadWholeFileTest, RefusesFilesPastTheLimit) {
     EXPECT_EQ(ini::ReadWholeFile(path, 0), std::nullopt);
 }
 
+// Files larger than the default limit, which the layers read in several steps.
+TEST(ReadWholeFileTest, ReadsLargeFilesWholeUpToTheLimit) {
+    ini::testing::ScratchFolder folder;
+    std::string bytes((std::size_t{40} << 20) + 3, 'x');
+    bytes[bytes.size() / 3] = 'a';
+    bytes.back() = 'z';
+    ini::testing::WriteBytes(folder / "f", bytes);
+    const std::u16string path = PathText(folder / "f");
+    // Compared here, since a failure would print every byte of both.
+    const auto readsWhole = [&](std::size_t limit) {
+        const std::optional<std::string> read = ini::ReadWholeFile(path, limit);
+        return read.has_value() && *read == bytes;
+    };
+    EXPECT_TRUE(readsWhole(std::size_t{64} << 20));
+    EXPECT_TRUE(readsWhole(bytes.size()));
+    EXPECT_FALSE(ini::ReadWholeFile(path, bytes.size() - 1).has_value());
+    EXPECT_FALSE(ini::ReadWholeFile(path).has_value());
+}
+
 TEST(ReplaceWholeFileTest, WritesNewFilesInTheCurrentFolderToo) {
     ini::testing::ScratchFolder folder;
     const auto cwd = std::filesystem::current_path();
