@@ -1,4 +1,5 @@
-// Paths as clsINI takes them: 16-bit text that stands for the bytes the system names files with.
+// Paths as clsINI takes them on POSIX systems: 16-bit text that stands for the bytes the system
+// names files with. Windows names files in UTF-16, and its file layer takes a path as it stands.
 //
 // The system's paths are bytes, most often UTF-8 but not always (a folder named in Windows-1251
 // on a disk shared with Windows). Each valid UTF-8 sequence of a path stands as its character;

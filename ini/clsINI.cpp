@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ini/PathBytes.h"
+#include "ini/FileLayer.h"
 #include "ini/TextFile.h"
 
 namespace {
@@ -390,11 +390,7 @@ bool clsINI::ЗагрузитьФайл(std::u16string_view ПутьКФайлу
         document_.reset();
         document_ = std::make_unique<Document>();
         path_.assign(ПутьКФайлу);
-        const std::optional<std::string> path = ini::PathToBytes(path_);
-        if (!path) {
-            return false;
-        }
-        std::optional<std::string> bytes = ini::ReadWholeFile(*path);
+        std::optional<std::string> bytes = ini::ReadWholeFile(path_);
         if (!bytes) {
             return false;
         }
@@ -429,12 +425,8 @@ bool clsINI::СохранитьФайл(std::u16string_view ДругойПуть
         if (target.empty()) {
             return false;
         }
-        const std::optional<std::string> path = ini::PathToBytes(target);
-        if (!path) {
-            return false;
-        }
-        return ini::ReplaceFile(*path,
-                                ini::EncodeFileText(document_->BuildText(), document_->encoding));
+        return ini::ReplaceWholeFile(
+            target, ini::EncodeFileText(document_->BuildText(), document_->encoding));
     } catch (...) {
         return false;
     }

@@ -25,7 +25,8 @@
 // that the code page lacks is written as "?". A path stands for the bytes the system names the
 // file with, as ini/PathBytes.h tells: its UTF-8 form, with any bytes that are not UTF-8 escaped
 // as U+DC80 to U+DCFF; a path that stands for no bytes (U+0000 in it, or another lone surrogate)
-// names no file.
+// names no file. On Windows, whose paths are UTF-16 themselves, a path is the 16-bit text as it
+// stands: no escape is needed or read, and only U+0000 makes a path name no file.
 //
 // Until the first load there is no document: the operations that need one throw
 // std::out_of_range, except the load, the save and the two deletions, which never throw.
@@ -70,12 +71,14 @@ public:
     // file only once the whole text is on disk; returns false, leaving any former file whole, when
     // nothing was ever loaded, the target path is empty or the file cannot be written (a file
     // that exists counts as writable only when the process's effective ids may write it, whatever
-    // its folder allows). The new file keeps the former one's permissions, owner and group. Where
-    // no new file can take the former one's place with all of them (a folder the process may not
-    // write, a sticky folder, a file mounted over another, a file of several hard links, an owner
-    // or group the process may not give), the file is written over in place instead, with the
-    // same result, except that a save that fails there may leave the file cut. The remembered
-    // path stays. Never throws.
+    // its folder allows; on Windows, only when it lacks the read-only attribute). The new file
+    // keeps the former one's permissions, owner and group; on Windows its hidden, system and
+    // archive attributes, while its owner and permissions are those its folder gives a new file.
+    // Where no new file can take the former one's place with all of them (a folder the process
+    // may not write, a sticky folder, a file mounted over another, a file of several hard links,
+    // an owner or group the process may not give; on Windows only the hard links), the file is
+    // written over in place instead, with the same result, except that a save that fails there
+    // may leave the file cut. The remembered path stays. Never throws.
     //
     // Each section is written as its header (none for the unnamed one), then its parameters as
     // "name = value", then its value lines; lines are joined by CR LF with none after the last,

@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ini::testing {
 
@@ -16,11 +24,22 @@ namespace ini::testing {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ini-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot create a scratch folder";
+        // A folder that was there already is never taken: another test may be using it.
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("ini-test-" + std::to_string(entropy()) + std::to_string(entropy()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = std::move(candidate);
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            ADD_FAILURE() << "cannot create a scratch folder";
+            return;
+        }
+        // The folder is the test's alone, as a folder of mkdtemp's would be.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -35,6 +54,44 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names in the folder, sorted, each as the bytes of its UTF-8 form on Windows and as its own
+// bytes elsewhere.
+inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+#ifdef _WIN32
+// What the system tells of the file that the path names now, or nothing when there is none.
+inline std::optional<BY_HANDLE_FILE_INFORMATION> SystemStatus(const std::filesystem::path& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION status{};
+    const bool known = ::GetFileInformationByHandle(file, &status);
+    ::CloseHandle(file);
+    return known ? std::optional(status) : std::nullopt;
+}
+#endif
+
+// How many names the file has. libstdc++ on Windows always says 1, so there the system is asked.
+inline std::uintmax_t HardLinkCount(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const auto status = SystemStatus(path);
+    return status ? status->nNumberOfLinks : 0;
+#else
+    return std::filesystem::hard_link_count(path);
+#endif
+}
 
 inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -66,6 +123,16 @@ inline std::u16string U16(std::string_view utf8) {
         i += static_cast<std::size_t>(length);
     }
     return text;
+}
+
+// The path as clsINI takes it: the system's own UTF-16 name on Windows, and elsewhere the 16-bit
+// form of its bytes, which the tests keep to UTF-8.
+inline std::u16string PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.u16string();
+#else
+    return U16(path.string());
+#endif
 }
 
 inline std::string U8(std::u16string_view text) {

@@ -1,7 +1,6 @@
 #include "ini/TextFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -74,49 +73,6 @@ TEST(EncodeFileTextTest, WritesEachEncodingAndMarksWhatItCannotHold) {
     // Lone surrogates, which only an edit can bring in, have no UTF-8 form.
     EXPECT_EQ(EncodeFileText(u"\xD800x\xDC00", Encoding::kUtf8), "?x?");
     EXPECT_EQ(EncodeFileText(std::u16string(1, u'\xD800'), Encoding::kUtf8), "?");
-}
-
-TEST(ReadWholeFileTest, ReadsEveryByteOrNothing) {
-    ini::testing::ScratchFolder folder;
-    std::string bytes(100000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(i * 7);
-    }
-    ini::testing::WriteBytes(folder / "f", bytes);
-    EXPECT_EQ(ini::ReadWholeFile((folder / "f").string()), bytes);
-    EXPECT_EQ(ini::ReadWholeFile((folder / "missing").string()), std::nullopt);
-    EXPECT_EQ(ini::ReadWholeFile(folder.path().string()), std::nullopt);
-    // A device gives bytes (here none) but is not a settings file.
-    EXPECT_EQ(ini::ReadWholeFile("/dev/null"), std::nullopt);
-}
-
-TEST(ReadWholeFileTest, RefusesFilesPastTheLimit) {
-    ini::testing::ScratchFolder folder;
-    ini::testing::WriteBytes(folder / "f", std::string(5000, 'x'));
-    const std::string path = (folder / "f").string();
-    EXPECT_EQ(ini::ReadWholeFile(path, 5000), std::string(5000, 'x'));
-    EXPECT_EQ(ini::ReadWholeFile(path, 4999), std::nullopt);
-    EXPECT_EQ(ini::ReadWholeFile(path, 0), std::nullopt);
-
-    // Files of /proc report size 0 whatever they hold: the bytes read count, not the size.
-    struct stat status {};
-    ASSERT_EQ(::stat("/proc/self/maps", &status), 0);
-    ASSERT_EQ(status.st_size, 0);
-    const std::optional<std::string> maps = ini::ReadWholeFile("/proc/self/maps");
-    ASSERT_TRUE(maps.has_value());
-    ASSERT_GT(maps->size(), 64u);
-    EXPECT_EQ(ini::ReadWholeFile("/proc/self/maps", 64), std::nullopt);
-}
-
-TEST(ReplaceFileTest, WritesNewFilesInTheCurrentFolderToo) {
-    ini::testing::ScratchFolder folder;
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
-    const bool written = ini::ReplaceFile("relative.ini", "text");
-    std::filesystem::current_path(cwd);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(ini::testing::ReadBytes(folder / "relative.ini"), "text");
-    EXPECT_FALSE(ini::ReplaceFile("", "text"));
 }
 
 }  // namespace
