@@ -22,8 +22,9 @@ inline std::string Detail(std::string_view text) {
 // The display.
 inline std::string NoDisplayAt(const char* displayVariable) {
     if (displayVariable == nullptr || *displayVariable == '\0') {
-        return "No display: DISPLAY is not set, so there is no X server to draw on; start Tavrel "
-               "from a desktop session or set DISPLAY.";
+        return "No display: neither WAYLAND_DISPLAY nor DISPLAY is set, so there is no Wayland "
+               "compositor or X server to draw on; start Tavrel from a desktop session or set one "
+               "of them.";
     }
     return "No display: no X server answers at \"" + std::string(displayVariable) +
            "\", the address in DISPLAY; start Tavrel from a desktop session or set DISPLAY to a "
@@ -35,6 +36,26 @@ inline std::string DisplayRefusedAt(const char* displayVariable) {
            "\", the address in DISPLAY, refused Tavrel the connection; check that the file that "
            "XAUTHORITY names (~/.Xauthority when it is unset) holds this server's cookie, or let "
            "Tavrel in with xhost.";
+}
+inline std::string NoWaylandCompositor() {
+    return "No display: no Wayland compositor answers at the address that WAYLAND_DISPLAY names.";
+}
+// Neither display answers: the compositor that was asked first, nor the X server after it.
+inline std::string NoDisplayAtAll(const char* displayVariable) {
+    const bool x = displayVariable != nullptr && *displayVariable != '\0';
+    return std::string("No display: no Wayland compositor answers, and ") +
+           (x ? "no X server answers at \"" + std::string(displayVariable) +
+                    "\", the address in DISPLAY"
+              : "DISPLAY names no X server") +
+           "; start Tavrel from a desktop session.";
+}
+inline std::string WaylandCompositorLost() {
+    return "The connection to the Wayland compositor was lost, so the rain has ended.";
+}
+inline std::string NoLayerShell() {
+    return "The Wayland compositor offers no layer shell, which Tavrel needs to cover the screen; "
+           "run it on a compositor that has one (sway, Hyprland, river, labwc, KDE Plasma) or on "
+           "X11.";
 }
 inline std::string ServerLost() {
     return "The connection to the X server was lost, so the rain has ended.";

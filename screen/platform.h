@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,13 @@ public:
 
 private:
     std::int32_t code_;
+};
+
+// Thrown when another Tavrel already rains over the whole screen of this display: the screen
+// saver that was asked for is showing, so the program has nothing to do.
+class AlreadyShowing final : public std::exception {
+public:
+    const char* what() const noexcept override { return "Tavrel already shows on this display."; }
 };
 
 struct ColourKey {

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,10 @@
 #include "app/SettingsPlaces.h"
 #include "app/posix/ProcessEnvironment.h"
 #include "screen/Reports.h"
+#include "screen/modulDirectX.h"
 #include "screen/posix/StopSignals.h"
+#include "screen/wayland/EveryOutput.h"
+#include "screen/wayland/WaylandPlatform.h"
 #include "screen/x11/FatalReport.h"
 #include "screen/x11/X11Platform.h"
 
@@ -40,6 +45,66 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
     return 0;
 }
 
+// A Wayland compositor is asked first where one is named, or where nothing names an X server
+// and the usual compositor socket is there; a daemon's window is always an X window.
+bool WaylandFirst(const app::CommandLine& line) {
+    if (line.hosted()) {
+        return false;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
+        return true;
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    return (x == nullptr || *x == '\0') && runtime != nullptr && *runtime != '\0' &&
+           std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", error);
+}
+
+// The rains of several outputs run side by side: the first error ends the program, with its
+// report alone. On Wayland there is no box: a compositor that lets a program cover the screen
+// may not let it show a dialog over that, and an error there is most often the compositor's own.
+[[noreturn]] void EndWithReport(std::string_view report) {
+    static std::mutex reporting;
+    reporting.lock();
+    PrintLine(stderr, report);
+    std::_Exit(1);
+}
+
+[[noreturn]] void EndAtLostCompositor() {
+    EndWithReport(reports::WaylandCompositorLost());
+}
+
+// Runs the rain on every output of the compositor until a key, a signal, or the last surface
+// closed; returns false, having done nothing, where no compositor answers.
+bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
+    try {
+        screen::wayland::RunOnEveryOutput(
+            [&](std::uint32_t output) {
+                try {
+                    screen::wayland::WaylandPlatform platform(output);
+                    screen::modulDirectX display(platform);
+                    rain::ClockSeededRandom random;
+                    Form1 form(platform, platform.MainWindow(), display, random, settings);
+                    form.Overrides = {line.fadeMax, line.fadeMin, line.columns, line.rows};
+                    form.Load();
+                } catch (const std::exception& error) {
+                    EndWithReport(error.what());
+                }
+            },
+            &EndAtLostCompositor);
+    } catch (const screen::wayland::NoCompositor&) {
+        return false;
+    } catch (const screen::AlreadyShowing&) {
+        std::_Exit(0);
+    } catch (const std::exception& error) {
+        EndWithReport(error.what());
+    }
+    // Every surface was closed.
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +126,13 @@ int main(int argc, char** argv) {
         return PrintAnswer(reports::Version(TAVREL_VERSION), reports::VersionNotWritten());
     }
 
+    const app::posix::Process process = app::posix::SystemProcess(argc > 0 ? argv[0] : nullptr);
+    const std::u16string settings = app::SettingsFilePath(app::posix::EnvironmentOf(process));
+    const bool waylandTried = WaylandFirst(*line);
+    if (waylandTried) {
+        RainOnWayland(*line, settings);
+    }
+
     std::string report;
     // Behind a daemon's window nobody could click a box; the daemon shows what a program writes
     // to standard error instead.
@@ -72,15 +144,14 @@ int main(int argc, char** argv) {
         screen::x11::X11Platform platform(options);
         screen::modulDirectX display(platform);
         rain::ClockSeededRandom random;
-        const app::posix::Process process = app::posix::SystemProcess(argc > 0 ? argv[0] : nullptr);
-        Form1 form(platform, platform.MainWindow(), display, random,
-                   app::SettingsFilePath(app::posix::EnvironmentOf(process)));
+        Form1 form(platform, platform.MainWindow(), display, random, settings);
         form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
         form.Load();
-    } catch (const screen::x11::AlreadyShowing&) {
+    } catch (const screen::AlreadyShowing&) {
         return 0;
     } catch (const screen::x11::ServerUnreachable& error) {
-        report = error.what();
+        report = waylandTried && !error.refused() ? reports::NoDisplayAtAll(std::getenv("DISPLAY"))
+                                                  : error.what();
         showBox = false;
     } catch (const std::exception& error) {
         report = error.what();

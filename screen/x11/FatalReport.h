@@ -13,7 +13,13 @@ namespace screen::x11 {
 // second time), so the report of this error goes to standard error only.
 class ServerUnreachable final : public DisplayError {
 public:
-    using DisplayError::DisplayError;
+    ServerUnreachable(std::int32_t code, const std::string& what, bool refused)
+        : DisplayError(code, what), refused_(refused) {}
+    // Whether a server is there, and refused the connection.
+    bool refused() const noexcept { return refused_; }
+
+private:
+    bool refused_;
 };
 
 // Writes the sentence to standard error; with showBox, also shows it in a message box when an

@@ -65,7 +65,7 @@ X11Platform::X11Platform(Options options) : hosted_(options.hosted) {
         window_ = std::move(host);
     } else {
         if (!x_->ClaimScreenSaverSelection()) {
-            throw AlreadyShowing();
+            throw screen::AlreadyShowing();
         }
         auto own = std::make_unique<StandaloneWindow>(*x_, twipsPerPixel);
         drawn = own->xWindow();

@@ -4,7 +4,6 @@
 // the frames go into a window that a screen-saver daemon hands over instead.
 #pragma once
 
-#include <exception>
 #include <memory>
 
 #include "screen/platform.h"
@@ -17,13 +16,6 @@ class OutputWindow;
 namespace screen::x11 {
 
 class XConnection;
-
-// Thrown when another Tavrel already holds the whole screen of this display: the screen saver
-// that was asked for is showing, so the program has nothing to do.
-class AlreadyShowing final : public std::exception {
-public:
-    const char* what() const noexcept override { return "Tavrel already shows on this display."; }
-};
 
 class X11Platform final : public Platform {
 public:

@@ -28,9 +28,10 @@ XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        throw ServerUnreachable(core::kFailed, DisplayAcceptsConnections(name)
-                                                   ? reports::DisplayRefusedAt(name)
-                                                   : reports::NoDisplayAt(name));
+        const bool refused = DisplayAcceptsConnections(name);
+        throw ServerUnreachable(
+            core::kFailed, refused ? reports::DisplayRefusedAt(name) : reports::NoDisplayAt(name),
+            refused);
     }
     current = this;
     XSetErrorHandler(&XConnection::HandleError);

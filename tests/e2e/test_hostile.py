@@ -34,8 +34,9 @@ LATIN_ONLY_FONTS = """<?xml version="1.0"?>
 # The sentences of screen/Reports.h that these runs must print, word for word.
 def no_display_at(display):
     if not display:
-        return ("No display: DISPLAY is not set, so there is no X server to draw on; start "
-                "Tavrel from a desktop session or set DISPLAY.")
+        return ("No display: neither WAYLAND_DISPLAY nor DISPLAY is set, so there is no "
+                "Wayland compositor or X server to draw on; start Tavrel from a desktop session "
+                "or set one of them.")
     return (f'No display: no X server answers at "{display}", the address in DISPLAY; start '
             "Tavrel from a desktop session or set DISPLAY to a running X server.")
 

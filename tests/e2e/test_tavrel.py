@@ -42,11 +42,15 @@ class XServer:
         os.close(write_end)
         with os.fdopen(read_end) as announced:
             self.display = ":" + announced.readline().strip()
-        # The developer's own settings and the daemon's variable must not change a result.
+        # The developer's own settings and the daemon's variable must not change a result. A
+        # Wayland compositor named by the variable or found in the runtime folder would take
+        # the rain onto the developer's desktop: the runtime folder is the server's own.
         self.config = tempfile.mkdtemp(prefix="tavrel-e2e-config-")
+        runtime = os.path.join(self.config, "runtime")
+        os.mkdir(runtime, 0o700)
         self.env = {key: value for key, value in os.environ.items()
-                    if key != "XSCREENSAVER_WINDOW"}
-        self.env.update(DISPLAY=self.display, HOME=self.config,
+                    if key not in ("XSCREENSAVER_WINDOW", "WAYLAND_DISPLAY")}
+        self.env.update(DISPLAY=self.display, HOME=self.config, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.config, "config"),
                         XDG_CONFIG_DIRS=os.path.join(self.config, "xdg"))
         return self
@@ -112,9 +116,12 @@ class Tavrel:
                       encoding="utf-8") as file:
                 file.write(settings)
         self.stderr = open(os.path.join(self.folder, "stderr"), "w+")
-        self.process = subprocess.Popen([self.binary, *arguments], env=env or server.env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
+        self.process = self.launch([self.binary, *arguments], env or server.env)
+
+    def launch(self, command, env):
+        """Starts the program; a desktop whose clients run as another user starts it so."""
+        return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def close(self):
         if self.process.poll() is None:
@@ -465,14 +472,15 @@ class TavrelTest(unittest.TestCase):
                               capture_output=True, text=True, timeout=10)
         self.assertEqual(done.returncode, 2)
         self.assertIn("XSCREENSAVER_WINDOW", done.stderr)
-        done = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=10)
+        done = subprocess.run([BINARY, "--help"], env=self.server.env, capture_output=True,
+                              text=True, timeout=10)
         self.assertEqual(done.returncode, 0)
         for option in ("--fade-max", "--fade-min", "--columns", "--rows", "--window-id",
                        "--root"):
             self.assertIn(option, done.stdout)
         with open("/dev/full", "w") as full:
-            done = subprocess.run([BINARY, "--help"], stdout=full, stderr=subprocess.PIPE,
-                                  text=True, timeout=10)
+            done = subprocess.run([BINARY, "--help"], env=self.server.env, stdout=full,
+                                  stderr=subprocess.PIPE, text=True, timeout=10)
         self.assertEqual(done.returncode, 1, "the usage text was lost, and that was a success")
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
 
@@ -480,7 +488,7 @@ class TavrelTest(unittest.TestCase):
         with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as file:
             version = re.search(r"project\(Tavrel VERSION ([0-9.]+)", file.read()).group(1)
         # No display: printing the version must not need one.
-        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        env = {key: value for key, value in self.server.env.items() if key != "DISPLAY"}
         for option in ("--version", "-version"):
             with self.subTest(option=option):
                 done = subprocess.run([BINARY, option], env=env, stdin=subprocess.DEVNULL,

@@ -58,6 +58,15 @@ def poll(probe, seconds, interval=0.1):
         time.sleep(interval)
 
 
+def log_tail(path):
+    """The end of a server's log, for a report of why it did not start."""
+    try:
+        with open(path) as file:
+            return file.read()[-2000:]
+    except OSError:
+        return "(no log)"
+
+
 # Any value above 0 counts.
 _LIT = bytes([0] + [1] * 255)
 
@@ -152,11 +161,7 @@ class Desktop:
                         XDG_STATE_HOME=os.path.join(home, ".local", "state"))
 
     def log_tail(self):
-        try:
-            with open(self.log) as file:
-                return file.read()[-2000:]
-        except OSError:
-            return "(no log)"
+        return log_tail(self.log)
 
     def close(self):
         # Each was started in a process group of its own, which holds only what it started

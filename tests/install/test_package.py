@@ -96,7 +96,8 @@ class DebianPackage(unittest.TestCase):
                    for item in self.field("Depends").split(",")}
         # One package for each library that the program names (libm and libc are one).
         needed = {"fonts-urw-base35", "libc6", "libfreetype6", "libfontconfig1", "libx11-6",
-                  "libxcb1", "libxext6", "libxrandr2", "libxss1", "libstdc++6"}
+                  "libxcb1", "libxext6", "libxrandr2", "libxss1", "libwayland-client0",
+                  "libstdc++6"}
         self.assertLessEqual(needed, depends)
         self.assertEqual(self.field("Recommends"), "xscreensaver")
 

@@ -1,0 +1,150 @@
+#include "screen/wayland/WaylandConnection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <time.h>
+#include <wayland-client.h>
+
+#include "screen/Reports.h"
+#include "screen/platform.h"
+#include "screen/wayland/EveryOutput.h"
+#include "screen/wayland/LayerShellProtocol.h"
+
+namespace screen::wayland {
+
+namespace {
+
+constexpr std::int32_t kFailed = -1;
+
+template <class T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+}  // namespace
+
+WaylandConnection::WaylandConnection() {
+    display_ = wl_display_connect(nullptr);
+    if (display_ == nullptr) {
+        throw NoCompositor(kFailed, reports::NoWaylandCompositor());
+    }
+    static const wl_registry_listener kRegistry{&Global, &GlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &kRegistry, this);
+    // The first round trip announces the globals, the second what binding them sent.
+    if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+        Close();
+        throw DisplayError(kFailed, reports::WaylandCompositorLost());
+    }
+    if (seat_ == nullptr) {
+        seat_ = std::make_unique<Seat>(nullptr);
+    }
+    if (compositor_ == nullptr || shm_ == nullptr || layerShell_ == nullptr) {
+        Close();
+        throw DisplayError(kFailed, reports::NoLayerShell());
+    }
+}
+
+WaylandConnection::~WaylandConnection() {
+    Close();
+}
+
+void WaylandConnection::Close() noexcept {
+    seat_.reset();
+    for (const Output& output : outputs_) {
+        wl_output_destroy(output.output);
+    }
+    outputs_.clear();
+    if (layerShell_ != nullptr) {
+        zwlr_layer_shell_v1_destroy(layerShell_);
+    }
+    if (shm_ != nullptr) {
+        wl_shm_destroy(shm_);
+    }
+    if (compositor_ != nullptr) {
+        wl_compositor_destroy(compositor_);
+    }
+    wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t name,
+                               const char* interface, std::uint32_t version) {
+    auto& self = *static_cast<WaylandConnection*>(data);
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        self.compositor_ = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        self.shm_ = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        self.layerShell_ =
+            Bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 4);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self.seat_ == nullptr) {
+        self.seat_ =
+            std::make_unique<Seat>(Bind<wl_seat>(registry, name, wl_seat_interface, version, 5));
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        self.outputs_.push_back(
+            {name, Bind<wl_output>(registry, name, wl_output_interface, version, 2)});
+    }
+}
+
+void WaylandConnection::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto& outputs = static_cast<WaylandConnection*>(data)->outputs_;
+    std::erase_if(outputs, [&](const Output& output) {
+        if (output.name == name) {
+            wl_output_destroy(output.output);
+        }
+        return output.name == name;
+    });
+}
+
+int WaylandConnection::fd() const noexcept {
+    return wl_display_get_fd(display_);
+}
+
+bool WaylandConnection::Dispatch() noexcept {
+    if (wl_display_dispatch_pending(display_) < 0) {
+        return false;
+    }
+    // A full socket only means that the compositor is slow to read: the rest goes next time.
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        return false;
+    }
+    return true;
+}
+
+bool WaylandConnection::Wait(int otherFd, std::int64_t deadline) noexcept {
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) {
+            return false;
+        }
+    }
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display_);
+        return false;
+    }
+    int timeout = -1;
+    if (deadline >= 0) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::int64_t left =
+            deadline - (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+        // Rounded up, so that the wait does not end a little early and spin.
+        timeout = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+    }
+    pollfd fds[2] = {{fd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
+    const int ready = poll(fds, otherFd >= 0 ? 2 : 1, timeout);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (wl_display_read_events(display_) < 0) {
+            return false;
+        }
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    return Dispatch();
+}
+
+}  // namespace screen::wayland

@@ -1,0 +1,458 @@
+"""The native Wayland edition on a headless sway of the test's own: which display the program
+takes, the rain on every output over a red background, the keys and signals that end it, the
+compositor going away, and what an output that asks for few frames costs and holds back."""
+
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from test_hostile import descendants, left_of
+from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, timed_wait
+from wayland_session import Sway, VirtualPointer, all_red, as_client, sway_missing
+from xsession import foreign_pixels, poll, rain_pixels, uncovered
+
+# A key or a stop signal gives the desktop back within this, as the X11 edition does.
+ENDS_WITHIN = 2.0
+# The held key's press and release, in the milliseconds of wtype's own pauses: the program is
+# started during the hold, and must be up well before the release.
+HELD_FOR_MS = 8000
+# Screenshots this far apart on an output that sends its 60 frame callbacks a second show
+# different frames.
+MOVE_APART = 0.25
+
+
+class WaylandTavrel(Tavrel):
+    """A run of the program as a client of a Sway, under sway's user."""
+
+    def launch(self, command, env):
+        # Sway's user runs the copy, which lies in a temp folder of the test's own.
+        os.chmod(self.folder, 0o755)
+        # A group of its own: the program may run a process per output, and none may outlive
+        # the test.
+        return subprocess.Popen(as_client(command), env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                start_new_session=True)
+
+    def close(self):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(self.process.pid, signal.SIGKILL)
+        super().close()
+
+    def processes_left(self):
+        """Its processes that still run: the program and any it started."""
+        return left_of([self.process.pid])
+
+    def cpu_seconds(self):
+        """User and system CPU seconds that the program and its processes have used so far,
+        those that have ended and been waited for included."""
+        total = 0.0
+        for pid in [self.process.pid, *descendants(self.process.pid)]:
+            try:
+                # The process's CPU clock counts to the nanosecond, where /proc/PID/stat's
+                # utime and stime count in ticks of 10 ms: a frugal rain at 60 Hz costs only
+                # a few ticks over the seconds measured.
+                total += time.clock_gettime(((~pid) << 3) | 2)
+                with open(f"/proc/{pid}/stat") as file:
+                    fields = file.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            # cutime and cstime, fields 16 and 17 of the file: its children that have ended.
+            total += (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
+        return total
+
+
+def glance(picture, rectangle):
+    """(black share, brightest green) of the rectangle of a screenshot."""
+    width, _, rgb = picture
+    left, top, w, h = rectangle
+    rows = [rgb[(y * width + left) * 3:(y * width + left + w) * 3] for y in range(top, top + h)]
+    # The channels' bytes or'ed as one number each: a byte stays 0 only for a black pixel.
+    black = sum((int.from_bytes(row[0::3], "big") | int.from_bytes(row[1::3], "big") |
+                 int.from_bytes(row[2::3], "big")).to_bytes(w, "big").count(0) for row in rows)
+    return black / (w * h), max(max(row[1::3]) for row in rows)
+
+
+def part(picture, rectangle):
+    """The bytes of the rectangle of a screenshot, to compare two frames by."""
+    width, _, rgb = picture
+    left, top, w, h = rectangle
+    return b"".join(rgb[(y * width + left) * 3:(y * width + left + w) * 3]
+                    for y in range(top, top + h))
+
+
+def assert_failed_with_a_sentence(test, run, after):
+    """The run ends by itself within 5 s of `after` with status 1 and one sentence on stderr,
+    which is returned."""
+    try:
+        status, _ = timed_wait(run, 5)
+    except subprocess.TimeoutExpired:
+        test.fail(f"still running 5 s after {after}")
+    errors = run.errors()
+    test.assertEqual(status, 1, errors)
+    test.assertEqual(errors.count("\n"), 1, errors)
+    test.assertTrue(errors.endswith(".\n"), errors)
+    return errors
+
+
+@unittest.skipIf(sway_missing(), sway_missing())
+class WaylandCase(unittest.TestCase):
+    """Runs of the program on the sway in self.sway; no tests of its own."""
+
+    sway = None
+
+    def start(self, arguments=(), env=None):
+        run = WaylandTavrel(self.sway, arguments=arguments, env=env)
+        self.addCleanup(run.close)
+        return run
+
+    @contextlib.contextmanager
+    def running(self, arguments=(), env=None):
+        """A run that is ended when the block is left, however: a case of a table that failed
+        must leave no rain to the next, which would take it for a second Tavrel."""
+        run = self.start(arguments, env)
+        try:
+            yield run
+        finally:
+            run.close()
+
+    def wait_covered(self, run, name, seconds=15):
+        """The first screenshot in which the rain covers every output, pure green glyphs on
+        black with bright heads; fails with what shows instead."""
+        outputs = self.sway.outputs()
+        found = "no screenshot"
+
+        def covered():
+            nonlocal found
+            if run.process.poll() is not None:
+                self.fail(f"ended with {run.process.returncode}: {run.errors()}")
+            picture = self.sway.screenshot(name)
+            found = uncovered(picture, list(outputs.values()))
+            for output, rectangle in outputs.items():
+                black, brightest = glance(picture, rectangle)
+                # The rain is mostly night: a green fill is no rain.
+                if black < 0.5 or brightest < 200:
+                    found += f"; {output}: {black:.0%} black, green up to {brightest}"
+            return picture if not found else None
+        picture = poll(covered, seconds, 0.05)
+        if picture is None:
+            self.fail(f"the rain does not cover the outputs: {found}")
+        return picture
+
+    def assert_moves(self, name, first):
+        """Each output shows another frame a moment after the screenshot first."""
+        time.sleep(MOVE_APART)
+        later = self.sway.screenshot(name + "-later")
+        for output, rectangle in self.sway.outputs().items():
+            self.assertNotEqual(part(later, rectangle), part(first, rectangle),
+                                f"the rain stands still on {output}")
+
+    def assert_desktop_back(self, run, name):
+        """Every process of the run has ended and every output shows the red background."""
+        left = poll(lambda: not run.processes_left(), ENDS_WITHIN)
+        self.assertTrue(left, f"processes left: {run.processes_left()}")
+        self.assertTrue(poll(lambda: self.sway.red_everywhere(name), ENDS_WITHIN),
+                        "the rain stays on an output after the end")
+
+    def assert_ends_at_a_key(self, run, name):
+        self.sway.type("a")
+        self.assert_ended_well(run, name, "a key")
+
+    def assert_ended_well(self, run, name, cause):
+        """The run ends with 0 and nothing on stderr within ENDS_WITHIN of the cause, and
+        gives the desktop back."""
+        try:
+            status, _ = timed_wait(run, ENDS_WITHIN)
+        except subprocess.TimeoutExpired:
+            self.fail(f"{cause} did not end it within {ENDS_WITHIN} s")
+        self.assertEqual(status, 0, run.errors())
+        self.assertEqual(run.errors(), "")
+        self.assert_desktop_back(run, name + "-after")
+
+
+class SharedSwayCase(WaylandCase):
+    """Cases that run one after another on one sway of OUTPUTS outputs."""
+
+    OUTPUTS = 1
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sway = Sway(cls.OUTPUTS, name=f"sway-{cls.OUTPUTS}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sway.close()
+
+
+class OutputCases:
+    """What holds for the rain however many outputs there are."""
+
+    def test_each_output_shows_moving_green_glyphs_on_black_until_a_key_gives_the_desktop_back(
+            self):
+        run = self.start()
+        name = f"wayland-{self.OUTPUTS}-rain"
+        picture = self.wait_covered(run, name)
+        self.assert_moves(name, picture)
+        self.assert_ends_at_a_key(run, name)
+
+    def test_a_key_held_from_before_the_start_does_not_end_the_rain_but_a_later_key_does(self):
+        # The key that started the screen saver from a shortcut is down when the program's
+        # surfaces get the keyboard, and is let go a moment later.
+        holder = self.sway.start("wtype", "-s", "300", "-P", "space", "-s", str(HELD_FOR_MS),
+                                 "-p", "space")
+        self.addCleanup(lambda: holder.poll() is None and (holder.kill(), holder.wait()))
+        time.sleep(0.8)
+        run = self.start()
+        name = f"wayland-{self.OUTPUTS}-held"
+        self.wait_covered(run, name, seconds=HELD_FOR_MS / 1000 - 2.5)
+        self.assertIsNone(holder.poll(), "the key was let go before the rain was up")
+        holder.wait(timeout=HELD_FOR_MS / 1000 + 10)
+        self.assertEqual(holder.returncode, 0)
+        # The release may take a moment to reach the program.
+        time.sleep(1)
+        self.assertIsNone(run.process.poll(), f"the held key ended the rain: {run.errors()}")
+        self.wait_covered(run, name + "-released", seconds=1)
+        self.assert_ends_at_a_key(run, name)
+
+    def test_stop_signals_end_it_with_0_and_give_the_desktop_back(self):
+        for sent in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sent.name), self.running() as run:
+                name = f"wayland-{self.OUTPUTS}-{sent.name}"
+                self.wait_covered(run, name)
+                run.process.send_signal(sent)
+                self.assert_ended_well(run, name, sent.name)
+
+    def test_a_second_rain_on_the_same_display_ends_at_once_with_0(self):
+        first = self.start()
+        name = f"wayland-{self.OUTPUTS}-first"
+        self.wait_covered(first, name)
+        second = self.start()
+        try:
+            status, _ = timed_wait(second, 3)
+        except subprocess.TimeoutExpired:
+            self.fail("the second run is still running")
+        self.assertEqual(status, 0, second.errors())
+        self.assertEqual(second.errors(), "")
+        self.assertTrue(poll(lambda: not second.processes_left(), ENDS_WITHIN),
+                        f"the second run left {second.processes_left()}")
+        self.assertIsNone(first.process.poll(), f"the first run ended: {first.errors()}")
+        picture = self.wait_covered(first, name + "-still", seconds=2)
+        self.assert_moves(name + "-still", picture)
+        self.assert_ends_at_a_key(first, name)
+
+    def test_the_pointer_is_hidden_over_every_output(self):
+        outputs = self.sway.outputs()
+        layout = (sum(rectangle[2] for rectangle in outputs.values()),
+                  max(rectangle[3] for rectangle in outputs.values()))
+        pointer = VirtualPointer(self.sway)
+        self.addCleanup(pointer.close)
+        name = f"wayland-{self.OUTPUTS}-pointer"
+
+        def spots():
+            """The spot of each output that the pointer is moved to, as (output, rectangle of
+            the pointer's image around it)."""
+            for output, (left, top, width, height) in outputs.items():
+                x, y = left + width // 2, top + height // 2
+                pointer.move_to(x, y, *layout)
+                yield output, (x - 8, y - 8, 48, 48)
+
+        # Sway draws the pointer into the output's frame, where grim sees it: on the bare
+        # desktop it shows, or this case could see nothing.
+        for output, spot in spots():
+            shown = poll(lambda: not all_red(self.sway.screenshot(name + "-desktop"), spot), 5)
+            self.assertTrue(shown, f"sway draws no pointer on {output} (is a cursor theme "
+                            "installed?)")
+        run = self.start()
+        for number, (output, spot) in enumerate(spots()):
+            shot = f"{name}-{output}"
+            foreign = None
+
+            def hidden():
+                nonlocal foreign
+                self.assertIsNone(run.process.poll(), f"ended: {run.errors()}")
+                foreign = foreign_pixels(self.sway.screenshot(shot), spot)
+                return foreign == 0
+            # The first move waits for the rain too; then the program hides the pointer as it
+            # enters the output's surface, a moment after the move.
+            self.assertTrue(poll(hidden, 2 if number else 15),
+                            f"on {output}, {foreign} pixels around the pointer are not rain")
+            self.wait_covered(run, shot, seconds=1)
+        self.assertIsNone(run.process.poll(), f"moving the pointer ended the rain: {run.errors()}")
+        # Sway shows its pointer on the desktop again until the device goes with its connection.
+        pointer.close()
+        self.assert_ends_at_a_key(run, name)
+
+
+class OneOutputTest(SharedSwayCase, OutputCases):
+    OUTPUTS = 1
+
+    def test_which_display_the_program_takes(self):
+        # A desktop session with XWayland sets both variables; the X screen-saver daemon and
+        # its preview are X clients whatever the session is.
+        with XServer() as x, contextlib.closing(Host(x)) as host:
+            both = dict(self.sway.env, DISPLAY=x.display)
+            no_compositor = dict(both, WAYLAND_DISPLAY="wayland-tavrel-none")
+            neither = {key: value for key, value in self.sway.env.items()
+                       if key not in ("WAYLAND_DISPLAY", "DISPLAY")}
+            cases = [
+                ("WAYLAND_DISPLAY and DISPLAY set", [], both, "wayland"),
+                ("neither set, a compositor at wayland-0", [], neither, "wayland"),
+                ("--root", ["--root"], both, "x"),
+                ("--window-id", ["--window-id", host.id], both, "x"),
+                ("XSCREENSAVER_WINDOW", [], dict(both, XSCREENSAVER_WINDOW=host.id), "x"),
+                ("no compositor at WAYLAND_DISPLAY", [], no_compositor, "x"),
+            ]
+            for name, arguments, env, expected in cases:
+                with self.subTest(name), self.wayland_zero(env is neither), \
+                        self.running(arguments, env) as run:
+                    shot = f"wayland-which-{name.split()[0].strip('-')}"
+                    if expected == "wayland":
+                        self.wait_covered(run, shot)
+                        self.assertEqual(x.windows(visible_only=False), [],
+                                         "a window on the X server")
+                    else:
+                        self.assert_rain_on_x(x, run, shot)
+                        self.assertTrue(self.sway.red_everywhere(shot + "-sway"),
+                                        "drawn on the compositor")
+                    run.process.terminate()
+                    self.assertEqual(timed_wait(run)[0], 0, run.errors())
+                    self.assertEqual(run.errors(), "")
+
+    @contextlib.contextmanager
+    def wayland_zero(self, wanted):
+        """The compositor's socket also under the name a client tries with neither variable
+        set, while the block runs."""
+        if not wanted:
+            yield
+            return
+        path = os.path.join(self.sway.runtime, "wayland-0")
+        os.symlink(self.sway.display, path)
+        try:
+            yield
+        finally:
+            os.remove(path)
+
+    def assert_rain_on_x(self, x, run, name, seconds=15):
+        def green():
+            self.assertIsNone(run.process.poll(), run.errors())
+            rgb = x.screenshot(name)[1]
+            return max(rgb[1::3]) > 200 and \
+                rain_pixels((WIDTH, HEIGHT, rgb), (0, 0, WIDTH, HEIGHT)) > 1000
+        self.assertTrue(poll(green, seconds, 0.1), "no rain on the X server")
+
+
+class TwoOutputsTest(SharedSwayCase, OutputCases):
+    OUTPUTS = 2
+
+    def test_an_output_at_1_hz_holds_back_no_other(self):
+        # An output that asks for a frame once a second, as a slow or powered-down monitor
+        # does, must not pace the rain on the others.
+        outputs = sorted(self.sway.outputs())
+        for slowed in outputs:
+            other = next(output for output in outputs if output != slowed)
+            with self.subTest(slowed=slowed), self.running() as run, self.slowed(slowed):
+                name = f"wayland-slowed-{slowed}"
+                self.wait_covered(run, name)
+                self.sway.set_refresh(slowed, 1)
+                # One of the slowed output's seconds, for the program to be waiting on it.
+                time.sleep(1.5)
+                frames = []
+                for number in range(3):
+                    if number:
+                        time.sleep(MOVE_APART)
+                    frames.append(self.sway.screenshot(f"{name}-{other}-{number}", other)[2])
+                self.assertEqual(len(set(frames)), 3, f"the rain on {other} waits for {slowed}")
+                self.assertIsNone(run.process.poll(), run.errors())
+                # The slowed output still has its rain.
+                self.wait_covered(run, name + "-both", seconds=3)
+                run.process.terminate()
+                self.assertEqual(timed_wait(run)[0], 0, run.errors())
+
+    @contextlib.contextmanager
+    def slowed(self, output):
+        """Gives the output its 60 Hz back when the block is left, for the class's next case."""
+        try:
+            yield
+        finally:
+            self.sway.set_refresh(output, 60)
+
+
+class CompositorGoneTest(WaylandCase):
+    def test_the_compositor_going_away_ends_it_with_1_and_one_sentence(self):
+        # Two outputs: a program that runs a process per output must end every one of them.
+        self.sway = Sway(2, name="sway-killed")
+        self.addCleanup(self.sway.close)
+        run = self.start()
+        self.wait_covered(run, "wayland-killed")
+        self.sway.process.kill()
+        assert_failed_with_a_sentence(self, run, "the compositor went away")
+        self.assertTrue(poll(lambda: not run.processes_left(), ENDS_WITHIN),
+                        f"processes left: {run.processes_left()}")
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Neither a compositor nor an X server: needs no sway."""
+
+    def test_with_no_compositor_and_no_x_server_it_ends_with_1_and_a_sentence_naming_both(self):
+        runtime = tempfile.mkdtemp(prefix="tavrel-no-display-")
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        base = {key: value for key, value in os.environ.items()
+                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                               "XSCREENSAVER_WINDOW")}
+        base.update(XDG_RUNTIME_DIR=runtime, HOME=runtime)
+        cases = [
+            ("WAYLAND_DISPLAY naming no compositor", dict(base, WAYLAND_DISPLAY="wayland-none")),
+            ("neither variable, nothing at wayland-0", base),
+        ]
+        for name, env in cases:
+            with self.subTest(name):
+                run = Tavrel(None, env=env)
+                self.addCleanup(run.close)
+                errors = assert_failed_with_a_sentence(self, run, "it started")
+                self.assertIn("Wayland", errors)
+                self.assertIn("X server", errors)
+
+
+class FrameCallbackCostTest(SharedSwayCase):
+    """What the rain costs when the compositor asks for one frame a second; measured alone,
+    since other tests' load would slow the 60 frames a second it is compared with."""
+
+    OUTPUTS = 2
+    # Of the CPU at 60 Hz: the frames are a sixtieth, the rest is room for what does not
+    # depend on them.
+    SHARE = 1 / 6
+    MEASURED_FOR = 3.0
+
+    def measure(self, run):
+        before = run.cpu_seconds()
+        start = time.monotonic()
+        time.sleep(self.MEASURED_FOR)
+        elapsed = time.monotonic() - start
+        self.assertIsNone(run.process.poll(), run.errors())
+        return (run.cpu_seconds() - before) / elapsed
+
+    def test_with_every_output_at_1_hz_the_rain_costs_a_sixth_of_what_it_does_at_60_hz(self):
+        run = self.start()
+        self.wait_covered(run, "wayland-cost")
+        self.assertEqual(set(self.sway.refresh_rates().values()), {60000})
+        time.sleep(0.5)
+        fast = self.measure(run)
+        self.sway.set_refresh("*", 1)
+        self.addCleanup(self.sway.set_refresh, "*", 60)
+        self.assertEqual(set(self.sway.refresh_rates().values()), {1000})
+        # A frame already asked for at 60 Hz may still come.
+        time.sleep(1.5)
+        slow = self.measure(run)
+        print(f"\n  {fast:.1%} of a core at 60 Hz, {slow:.1%} at 1 Hz", end=" ")
+        self.assertGreater(fast, 0, "no CPU at all at 60 Hz: nothing to compare with")
+        self.assertLessEqual(slow, fast * self.SHARE, "frames drawn without a callback")
+        run.process.terminate()
+        self.assertEqual(timed_wait(run)[0], 0, run.errors())
+
+
+if __name__ == "__main__":
+    unittest.main()
