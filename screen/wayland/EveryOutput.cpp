@@ -62,14 +62,19 @@ void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, voi
     }
     std::uint64_t left = 0;
     std::vector<std::jthread> rains;
-    for (const WaylandConnection::Output& output : wayland.outputs()) {
-        ++left;
-        rains.emplace_back([&rain, ended, name = output.name] {
-            rain(name);
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = write(ended, &one, sizeof one);
-        });
-    }
+    const auto startNew = [&] {
+        for (const std::uint32_t name : wayland.TakeNewOutputs()) {
+            ++left;
+            rains.emplace_back([&rain, ended, name] {
+                rain(name);
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = write(ended, &one, sizeof one);
+            });
+        }
+    };
+    startNew();
+    // An output plugged in during the rain gets a rain of its own; one unplugged closes its
+    // surface, whose rain then returns.
     while (left > 0) {
         if (!wayland.Wait(ended, -1)) {
             lost();
@@ -77,6 +82,9 @@ void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, voi
         std::uint64_t count = 0;
         if (read(ended, &count, sizeof count) == sizeof count) {
             left -= count;
+        }
+        if (left > 0) {
+            startNew();
         }
     }
     close(ended);

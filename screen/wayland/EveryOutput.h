@@ -18,10 +18,11 @@ public:
 };
 
 // Runs rain(output), output being the compositor's name of an output's global, once for each
-// output on a thread each, and returns once every one has returned: each returns when its
-// surface is closed. Throws NoCompositor when no compositor answers, DisplayError when it cannot
-// cover the screen, and AlreadyShowing when another Tavrel already rains on it. Once the rains run,
-// the compositor going away calls lost, which must end the process.
+// output on a thread each, also for outputs that come while the rains run, and returns once every
+// one has returned: each returns when its surface is closed, or its output goes. Throws
+// NoCompositor when no compositor answers, DisplayError when it cannot cover the screen, and
+// AlreadyShowing when another Tavrel already rains on it. Once the rains run, the compositor going
+// away calls lost, which must end the process.
 void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, void (*lost)());
 
 }  // namespace screen::wayland

@@ -88,6 +88,7 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         self.outputs_.push_back(
             {name, Bind<wl_output>(registry, name, wl_output_interface, version, 2)});
+        self.newOutputs_.push_back(name);
     }
 }
 
@@ -99,6 +100,19 @@ void WaylandConnection::GlobalRemove(void* data, wl_registry*, std::uint32_t nam
         }
         return output.name == name;
     });
+}
+
+bool WaylandConnection::HasOutput(std::uint32_t name) const noexcept {
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [&](const Output& output) { return output.name == name; });
+}
+
+std::vector<std::uint32_t> WaylandConnection::TakeNewOutputs() {
+    std::vector<std::uint32_t> taken;
+    taken.swap(newOutputs_);
+    // One that came and went again before it was taken needs no rain.
+    std::erase_if(taken, [&](std::uint32_t name) { return !HasOutput(name); });
+    return taken;
 }
 
 int WaylandConnection::fd() const noexcept {

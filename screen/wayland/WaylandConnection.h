@@ -42,6 +42,10 @@ public:
     // The keys typed while a surface of this connection has the keyboard.
     Seat& seat() noexcept { return *seat_; }
     const std::vector<Output>& outputs() const noexcept { return outputs_; }
+    // Whether the output with that global name is still there.
+    bool HasOutput(std::uint32_t name) const noexcept;
+    // The names of the outputs announced since the last call (all of them at the first).
+    std::vector<std::uint32_t> TakeNewOutputs();
     int fd() const noexcept;
 
     // Sends what is queued and handles every event that has arrived, without waiting. Returns
@@ -66,6 +70,7 @@ private:
     // Made with the binding, so that the seat's first events find their listener.
     std::unique_ptr<Seat> seat_;
     std::vector<Output> outputs_;
+    std::vector<std::uint32_t> newOutputs_;
 };
 
 }  // namespace screen::wayland

@@ -14,13 +14,13 @@ core::PixelSize WaylandPresenter::WindowSize() const {
 }
 
 bool WaylandPresenter::Seen(std::int64_t) {
-    return !window_.surface().closed();
+    return !window_.closed();
 }
 
 void WaylandPresenter::WaitUntil(std::int64_t) {
     LayerSurface& surface = window_.surface();
     WaylandConnection& wayland = window_.wayland();
-    while (!surface.frameDue() && !surface.closed() && !wayland.seat().keyPressed() &&
+    while (!surface.frameDue() && !window_.closed() && !wayland.seat().keyPressed() &&
            !posix::StopRequested()) {
         if (!wayland.Wait(posix::StopSignalFd(), -1)) {
             throw DisplayError(core::kFailed, reports::WaylandCompositorLost());

@@ -22,6 +22,7 @@ wl_output* WaylandWindow::OutputNamed(WaylandConnection& wayland, std::uint32_t 
 WaylandWindow::WaylandWindow(WaylandConnection& wayland, std::uint32_t output,
                              std::int32_t twipsPerPixel)
     : wayland_(wayland),
+      output_(output),
       surface_(wayland, OutputNamed(wayland, output)),
       twipsPerPixel_(twipsPerPixel),
       size_{surface_.width(), surface_.height()} {}
@@ -36,7 +37,7 @@ void WaylandWindow::DoEvents(WindowEvents& events) {
     if (const std::uint32_t key = wayland_.seat().TakePressedKey(); key != 0) {
         events.KeyDown(static_cast<std::int32_t>(key), 0);
     }
-    if (surface_.closed() && !closing_) {
+    if (closed() && !closing_) {
         std::int32_t cancel = 0;
         events.Unload(cancel);
         closing_ = cancel == 0;

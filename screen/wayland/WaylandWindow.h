@@ -39,7 +39,10 @@ public:
     void LeaveScreen() override {}
     // The seat hides the pointer over every surface of the rain.
     void ApplyPointer(bool) noexcept override {}
-    bool Visible() noexcept override { return !surface_.closed(); }
+    bool Visible() noexcept override { return !closed(); }
+    // The compositor closed the surface, or its output went (a compositor may leave the closing
+    // to the client then).
+    bool closed() const noexcept { return surface_.closed() || !wayland_.HasOutput(output_); }
     void GiveBack() noexcept override;
     bool Raise() noexcept override { return false; }
 
@@ -53,6 +56,7 @@ private:
     }
 
     WaylandConnection& wayland_;
+    std::uint32_t output_;
     LayerSurface surface_;
     std::int32_t twipsPerPixel_;
     core::PixelSize size_;

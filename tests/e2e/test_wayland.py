@@ -381,6 +381,23 @@ class TwoOutputsTest(SharedSwayCase, OutputCases):
             self.sway.set_refresh(output, 60)
 
 
+class OutputPluggedInTest(SharedSwayCase):
+    # A sway of its own: the output that this case adds stays.
+    OUTPUTS = 1
+
+    def test_an_output_plugged_in_during_the_rain_gets_a_rain_of_its_own(self):
+        run = self.start()
+        self.wait_covered(run, "plugged-before")
+        before = set(self.sway.outputs())
+        self.sway.swaymsg("create_output")
+        added = poll(lambda: set(self.sway.outputs()) - before, 5)
+        self.assertTrue(added, "sway added no output")
+        # wait_covered looks at every output there is now, the new one among them.
+        first = self.wait_covered(run, "plugged-after", seconds=5)
+        self.assert_moves("plugged-after", first)
+        self.assert_ends_at_a_key(run, "plugged")
+
+
 class CompositorGoneTest(WaylandCase):
     def test_the_compositor_going_away_ends_it_with_1_and_one_sentence(self):
         # Two outputs: a program that runs a process per output must end every one of them.

@@ -2,13 +2,18 @@
 // callbacks only when told to: no frame may be drawn before the compositor asks for it.
 #include "screen/wayland/WaylandPlatform.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@
 #include <unistd.h>
 
 #include "screen/modulDirectX.h"
+#include "screen/wayland/EveryOutput.h"
 #include "screen/wayland/WaylandConnection.h"
 
 namespace {
@@ -25,7 +31,7 @@ using namespace std::chrono_literals;
 // The compositor in a process of its own, talked to over its standard input and output.
 class FakeCompositor {
 public:
-    FakeCompositor() {
+    explicit FakeCompositor(int outputs = 1) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("tavrel-fake-compositor-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
@@ -43,7 +49,9 @@ public:
         if (pid_ == 0) {
             dup2(toChild[0], STDIN_FILENO);
             dup2(fromChild[1], STDOUT_FILENO);
-            execl(FAKE_COMPOSITOR, FAKE_COMPOSITOR, "fake", static_cast<char*>(nullptr));
+            const std::string count = std::to_string(outputs);
+            execl(FAKE_COMPOSITOR, FAKE_COMPOSITOR, "fake", count.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(toChild[0]);
@@ -129,6 +137,74 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     EXPECT_TRUE(drawnWhenAsked) << "the frame callback did not let the frame through";
     second.wait();
     EXPECT_EQ(compositor.Commits(), 2);
+}
+
+// What a rain on one output saw: it ends at its first key or close request.
+class OneRain final : public screen::WindowEvents {
+public:
+    void KeyDown(std::int32_t, std::int32_t) override { keyed = true; }
+    void Unload(std::int32_t&) override { closed = true; }
+    bool keyed = false;
+    bool closed = false;
+};
+
+[[noreturn]] void Lost() {
+    std::fprintf(stderr, "the fake compositor went away\n");
+    std::abort();
+}
+
+TEST(WaylandLayerTest, AnOutputThatGoesTakesItsRainAndTheOtherRainsOnUntilAKey) {
+    FakeCompositor compositor(2);
+    ASSERT_TRUE(compositor.ready());
+    EXPECT_EQ(compositor.Ask("frames"), "frames");
+    std::mutex lock;
+    std::vector<std::string> ends;
+    std::atomic<int> frames[2] = {0, 0};
+    std::atomic<int> started = 0;
+    const auto rain = [&](std::uint32_t output) {
+        const int index = started++;
+        screen::wayland::WaylandPlatform platform(output);
+        screen::modulDirectX display(platform);
+        display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+        OneRain events;
+        // Bounded: a rain that never ends fails the test rather than holding it.
+        for (int frame = 0; frame < 2000 && !events.keyed && !events.closed; ++frame) {
+            display.PrimarySurface->Flip(*display.BackSurface, screen::DDFLIP_WAIT);
+            platform.MainWindow().DoEvents(events);
+            ++frames[index];
+        }
+        const std::lock_guard held(lock);
+        ends.push_back(events.keyed ? "key" : events.closed ? "closed" : "neither");
+    };
+    std::future<void> run =
+        std::async(std::launch::async, [&] { screen::wayland::RunOnEveryOutput(rain, &Lost); });
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return frames[0] > 3 && frames[1] > 3; })) << "no rain on both";
+
+    EXPECT_EQ(compositor.Ask("remove"), "remove");
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard held(lock);
+        return ends.size() == 1;
+    })) << "the rain of the output that went goes on";
+    EXPECT_EQ(ends.front(), "closed");
+    const int before = frames[0] + frames[1];
+    EXPECT_TRUE(waitFor([&] { return frames[0] + frames[1] > before + 10; }))
+        << "the other output's rain stopped too";
+
+    EXPECT_EQ(compositor.Ask("key"), "key");
+    const bool ended = run.wait_for(2s) == std::future_status::ready;
+    if (!ended) {
+        compositor.Quit();
+    }
+    ASSERT_TRUE(ended) << "a key did not end the rain that was left";
+    run.get();
+    ASSERT_EQ(ends.size(), 2U);
+    EXPECT_EQ(ends.back(), "key");
 }
 
 }  // namespace

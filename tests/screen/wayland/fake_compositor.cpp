@@ -1,16 +1,22 @@
-// A Wayland compositor of the tests' own, as small as the rain's layer needs: one output of
-// 640 x 480, shared memory, the compositor and the layer shell. It listens on the socket named
-// on its command line, in XDG_RUNTIME_DIR, and prints "ready" once it does. Then it reads
-// commands on standard input, one a line, and answers each with a line:
+// A Wayland compositor of the tests' own, as small as the rain's layer needs: outputs of
+// 640 x 480 (one, or as many as its second argument says), shared memory, the compositor, the
+// layer shell and a seat with a keyboard. It listens on the socket named on its command line,
+// in XDG_RUNTIME_DIR, and prints "ready" once it does. Then it reads commands on standard
+// input, one a line, and answers each with a line:
 //   commits  -> "commits N": how many commits have shown a buffer so far
 //   frame    -> "frame N": sends the frame callbacks that wait, N of them
+//   frames   -> "frames": from now on answers every frame callback at once
 //   close    -> "close": closes every layer surface
+//   remove   -> "remove": takes the last output away, as unplugging it would
+//   key      -> "key": presses and releases a key on every keyboard
 // It sends no frame callback unless told to, and ends when its standard input does.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <wayland-server.h>
 
@@ -26,6 +32,9 @@ constexpr int kHeight = 480;
 
 struct Compositor {
     wl_display* display = nullptr;
+    std::vector<wl_global*> outputs;
+    std::vector<wl_resource*> keyboards;
+    bool everyFrame = false;
     int commits = 0;
     std::vector<wl_resource*> frames;
     std::vector<wl_resource*> layers;
@@ -54,6 +63,11 @@ void Attach(wl_client*, wl_resource* resource, wl_resource* buffer, int32_t, int
 
 void Frame(wl_client* client, wl_resource*, uint32_t id) {
     wl_resource* callback = wl_resource_create(client, &wl_callback_interface, 1, id);
+    if (state.everyFrame) {
+        wl_callback_send_done(callback, 0);
+        wl_resource_destroy(callback);
+        return;
+    }
     wl_resource_set_destructor(callback, [](wl_resource* gone) { std::erase(state.frames, gone); });
     state.frames.push_back(callback);
 }
@@ -146,6 +160,29 @@ void GetLayerSurface(wl_client* client, wl_resource* resource, uint32_t id, wl_r
     state.layers.push_back(layer);
 }
 
+const struct wl_keyboard_interface kKeyboard = {Destroy};
+
+void GetKeyboard(wl_client* client, wl_resource* seat, uint32_t id) {
+    wl_resource* keyboard =
+        wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(seat), id);
+    wl_resource_set_implementation(keyboard, &kKeyboard, nullptr,
+                                   [](wl_resource* gone) { std::erase(state.keyboards, gone); });
+    // No keymap: the rain reads none.
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    wl_keyboard_send_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP, none, 0);
+    close(none);
+    state.keyboards.push_back(keyboard);
+}
+
+const struct wl_seat_interface kSeat = {Ignore<uint32_t>, GetKeyboard, Ignore<uint32_t>, Destroy};
+
+void BindSeat(wl_client* client, void*, uint32_t version, uint32_t id) {
+    wl_resource* seat =
+        wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(seat, &kSeat, nullptr, nullptr);
+    wl_seat_send_capabilities(seat, WL_SEAT_CAPABILITY_KEYBOARD);
+}
+
 const struct zwlr_layer_shell_v1_interface kLayerShell = {GetLayerSurface, Destroy};
 
 void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id) {
@@ -164,6 +201,21 @@ void Answer(const std::string& command) {
             wl_resource_destroy(callback);
         }
         std::printf("frame %zu\n", due.size());
+    } else if (command == "frames") {
+        state.everyFrame = true;
+        std::printf("frames\n");
+    } else if (command == "remove") {
+        if (!state.outputs.empty()) {
+            wl_global_destroy(state.outputs.back());
+            state.outputs.pop_back();
+        }
+        std::printf("remove\n");
+    } else if (command == "key") {
+        for (wl_resource* keyboard : state.keyboards) {
+            wl_keyboard_send_key(keyboard, 1, 0, 30, WL_KEYBOARD_KEY_STATE_PRESSED);
+            wl_keyboard_send_key(keyboard, 2, 0, 30, WL_KEYBOARD_KEY_STATE_RELEASED);
+        }
+        std::printf("key\n");
     } else if (command == "close") {
         for (wl_resource* layer : state.layers) {
             zwlr_layer_surface_v1_send_closed(layer);
@@ -194,10 +246,11 @@ int ReadCommands(int fd, uint32_t, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SOCKET\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s SOCKET [OUTPUTS]\n", argv[0]);
         return 2;
     }
+    const int outputs = argc == 3 ? std::atoi(argv[2]) : 1;
     state.display = wl_display_create();
     if (wl_display_add_socket(state.display, argv[1]) != 0) {
         std::fprintf(stderr, "fake_compositor: cannot listen on %s\n", argv[1]);
@@ -205,7 +258,11 @@ int main(int argc, char** argv) {
     }
     wl_display_init_shm(state.display);
     wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, BindCompositor);
-    wl_global_create(state.display, &wl_output_interface, 2, nullptr, BindOutput);
+    for (int i = 0; i < outputs; ++i) {
+        state.outputs.push_back(
+            wl_global_create(state.display, &wl_output_interface, 2, nullptr, BindOutput));
+    }
+    wl_global_create(state.display, &wl_seat_interface, 5, nullptr, BindSeat);
     wl_global_create(state.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);
     wl_event_loop_add_fd(wl_display_get_event_loop(state.display), STDIN_FILENO, WL_EVENT_READABLE,
                          ReadCommands, nullptr);
