@@ -81,7 +81,8 @@ bool WaylandFirst(const app::CommandLine& line) {
 }
 
 // Runs the rain on every output of the compositor until a key, a signal, or the last surface
-// closed; returns false, having done nothing, where no compositor answers.
+// closed; returns false, having done nothing, where no compositor answers, or where one that
+// cannot cover the screen runs an X server beside it.
 bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
     try {
         screen::wayland::RunOnEveryOutput(
@@ -100,6 +101,14 @@ bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings)
             &EndAtLostCompositor);
     } catch (const screen::wayland::NoCompositor&) {
         return false;
+    } catch (const screen::wayland::CannotCover& error) {
+        // A compositor without the layer shell most often runs an X server for older programs,
+        // which covers one output as Tavrel did there before it spoke Wayland.
+        const char* x = std::getenv("DISPLAY");
+        if (x != nullptr && *x != '\0') {
+            return false;
+        }
+        EndWithReport(error.what());
     } catch (const screen::AlreadyShowing&) {
         std::_Exit(0);
     } catch (const std::exception& error) {

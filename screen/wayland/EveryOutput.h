@@ -17,10 +17,17 @@ public:
     using DisplayError::DisplayError;
 };
 
+// Thrown when the compositor offers no way to cover its outputs (no layer shell, as GNOME's and
+// weston's), where its X server, if it runs one, still can.
+class CannotCover final : public DisplayError {
+public:
+    using DisplayError::DisplayError;
+};
+
 // Runs rain(output), output being the compositor's name of an output's global, once for each
 // output on a thread each, also for outputs that come while the rains run, and returns once every
 // one has returned: each returns when its surface is closed, or its output goes. Throws
-// NoCompositor when no compositor answers, DisplayError when it cannot cover the screen, and
+// NoCompositor when no compositor answers, CannotCover when it cannot cover the screen, and
 // AlreadyShowing when another Tavrel already rains on it. Once the rains run, the compositor going
 // away calls lost, which must end the process.
 void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, void (*lost)());

@@ -45,7 +45,7 @@ WaylandConnection::WaylandConnection() {
     }
     if (compositor_ == nullptr || shm_ == nullptr || layerShell_ == nullptr) {
         Close();
-        throw DisplayError(kFailed, reports::NoLayerShell());
+        throw CannotCover(kFailed, reports::NoLayerShell());
     }
 }
 

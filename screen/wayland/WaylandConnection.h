@@ -27,7 +27,7 @@ public:
     };
 
     // Connects to the compositor that WAYLAND_DISPLAY names and binds its globals. Throws
-    // NoCompositor when none answers, and DisplayError when it lacks shared memory or the layer
+    // NoCompositor when none answers, and CannotCover when it lacks shared memory or the layer
     // shell.
     WaylandConnection();
     // Disconnects; the compositor then drops every surface of the connection.

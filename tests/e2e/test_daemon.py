@@ -12,7 +12,7 @@ import time
 import unittest
 
 from picture import CONVERT, ON_GRID
-from test_tavrel import BINARY, HEIGHT, SOURCE_DIR, WIDTH, XServer, settings_text
+from test_tavrel import HEIGHT, SOURCE_DIR, WIDTH, XServer, copy_program, settings_text
 
 DAEMON = shutil.which("xscreensaver")
 COMMAND = shutil.which("xscreensaver-command")
@@ -59,9 +59,9 @@ class DaemonCase(unittest.TestCase):
         # The daemon's user must reach the program, which the build tree may not allow.
         programs = os.path.join(self.folder, "programs")
         os.mkdir(programs, 0o755)
-        self.binary = os.path.join(programs, "tavrel")
-        shutil.copyfile(BINARY, self.binary)
+        self.binary = copy_program(programs)
         os.chmod(self.binary, 0o755)
+        os.chmod(os.path.join(programs, "libtavrel.so"), 0o644)
         # 1920 / 40 -> 48, 1080 / 24 -> 45: cells of 48 pixels show the file was read.
         with open(os.path.join(programs, "Tavrel_Setting.ini"), "w", encoding="utf-8") as file:
             file.write(settings_text(20, 10, 40, 24))

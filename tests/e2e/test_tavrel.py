@@ -20,6 +20,16 @@ WIDTH, HEIGHT = 1920, 1080
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
+def copy_program(folder):
+    """Copies the program into folder, with the library it loads, so that a user who cannot
+    read the build tree can run it; returns the copy's path (bytes for a bytes folder)."""
+    binary = shutil.copy(os.fsencode(BINARY) if isinstance(folder, bytes) else BINARY, folder)
+    library = os.path.join(os.path.dirname(BINARY), "libtavrel.so")
+    if os.path.exists(library):
+        shutil.copy(library, os.fsdecode(folder))
+    return binary
+
+
 def settings_text(fade_max, fade_min, across, down):
     return (f"Затухание Max = {fade_max}\nЗатухание Min = {fade_min}\n"
             f"Символов по горизонтали = {across}\nСимволов по вертикали = {down}\n")
@@ -110,7 +120,7 @@ class Tavrel:
         if subfolder is not None:
             place = os.path.join(place, subfolder)
             os.mkdir(place)
-        self.binary = shutil.copy(os.fsencode(BINARY), place)
+        self.binary = copy_program(place)
         if settings is not None:
             with open(os.path.join(place, os.fsencode("Tavrel_Setting.ini")), "w",
                       encoding="utf-8") as file:

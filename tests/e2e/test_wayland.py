@@ -411,6 +411,29 @@ class CompositorGoneTest(WaylandCase):
                         f"processes left: {run.processes_left()}")
 
 
+@unittest.skipUnless(os.environ.get("FAKE_COMPOSITOR"), "the tests' own compositor is not built")
+class NoLayerShellTest(unittest.TestCase):
+    """A compositor without the layer shell (the tests' own, as GNOME's and weston's are) beside
+    an X server: the rain goes to the X server, as it did before Tavrel spoke Wayland."""
+
+    def test_a_compositor_that_cannot_cover_the_screen_leaves_the_rain_to_its_x_server(self):
+        with XServer() as server:
+            runtime = server.env["XDG_RUNTIME_DIR"]
+            compositor = subprocess.Popen([os.environ["FAKE_COMPOSITOR"], "no-layer-shell", "0"],
+                                          env=dict(server.env), stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, text=True)
+            self.addCleanup(compositor.wait, 10)
+            self.addCleanup(compositor.stdin.close)
+            self.assertEqual(compositor.stdout.readline().strip(), "ready")
+            self.assertTrue(os.path.exists(os.path.join(runtime, "no-layer-shell")))
+            run = Tavrel(server, env=dict(server.env, WAYLAND_DISPLAY="no-layer-shell"))
+            self.addCleanup(run.close)
+            run.wait_for_rain("no-layer-shell")
+            server.run("xdotool", "key", "space")
+            self.assertEqual(run.wait(timeout=5)[0], 0)
+            self.assertEqual(run.errors(), "")
+
+
 class NoDisplayTest(unittest.TestCase):
     """Neither a compositor nor an X server: needs no sway."""
 

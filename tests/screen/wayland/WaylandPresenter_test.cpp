@@ -139,6 +139,18 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     EXPECT_EQ(compositor.Commits(), 2);
 }
 
+TEST(WaylandLayerTest, ACompositorWithoutTheLayerShellIsToldApartFromNone) {
+    {
+        FakeCompositor compositor(0);
+        ASSERT_TRUE(compositor.ready());
+        EXPECT_THROW(screen::wayland::RunOnEveryOutput([](std::uint32_t) {}, nullptr),
+                     screen::wayland::CannotCover);
+    }
+    // The compositor's socket is gone with it.
+    EXPECT_THROW(screen::wayland::RunOnEveryOutput([](std::uint32_t) {}, nullptr),
+                 screen::wayland::NoCompositor);
+}
+
 // What a rain on one output saw: it ends at its first key or close request.
 class OneRain final : public screen::WindowEvents {
 public:

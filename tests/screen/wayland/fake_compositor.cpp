@@ -1,8 +1,8 @@
 // A Wayland compositor of the tests' own, as small as the rain's layer needs: outputs of
 // 640 x 480 (one, or as many as its second argument says), shared memory, the compositor, the
-// layer shell and a seat with a keyboard. It listens on the socket named on its command line,
-// in XDG_RUNTIME_DIR, and prints "ready" once it does. Then it reads commands on standard
-// input, one a line, and answers each with a line:
+// layer shell (left out when the second argument is 0) and a seat with a keyboard. It listens on
+// the socket named on its command line, in XDG_RUNTIME_DIR, and prints "ready" once it does. Then
+// it reads commands on standard input, one a line, and answers each with a line:
 //   commits  -> "commits N": how many commits have shown a buffer so far
 //   frame    -> "frame N": sends the frame callbacks that wait, N of them
 //   frames   -> "frames": from now on answers every frame callback at once
@@ -250,7 +250,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SOCKET [OUTPUTS]\n", argv[0]);
         return 2;
     }
-    const int outputs = argc == 3 ? std::atoi(argv[2]) : 1;
+    // 0 outputs stands for one output and no layer shell, as GNOME's and weston's compositors.
+    const int asked = argc == 3 ? std::atoi(argv[2]) : 1;
+    const int outputs = asked == 0 ? 1 : asked;
     state.display = wl_display_create();
     if (wl_display_add_socket(state.display, argv[1]) != 0) {
         std::fprintf(stderr, "fake_compositor: cannot listen on %s\n", argv[1]);
@@ -263,7 +265,9 @@ int main(int argc, char** argv) {
             wl_global_create(state.display, &wl_output_interface, 2, nullptr, BindOutput));
     }
     wl_global_create(state.display, &wl_seat_interface, 5, nullptr, BindSeat);
-    wl_global_create(state.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);
+    if (asked != 0) {
+        wl_global_create(state.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);
+    }
     wl_event_loop_add_fd(wl_display_get_event_loop(state.display), STDIN_FILENO, WL_EVENT_READABLE,
                          ReadCommands, nullptr);
     std::printf("ready\n");
