@@ -14,8 +14,10 @@ constexpr std::int32_t kFailed = -1;
 
 }  // namespace
 
-LayerSurface::LayerSurface(WaylandConnection& wayland, wl_output* output) : wayland_(wayland) {
+LayerSurface::LayerSurface(WaylandConnection& wayland, wl_output* output, std::int32_t scale)
+    : wayland_(wayland), scale_(scale) {
     surface_ = wl_compositor_create_surface(wayland_.compositor());
+    wl_surface_set_buffer_scale(surface_, scale_);
     layer_ = zwlr_layer_shell_v1_get_layer_surface(wayland_.layerShell(), surface_, output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tavrel");
     static const zwlr_layer_surface_v1_listener kListener{&Configure, &Closed};
@@ -35,7 +37,7 @@ LayerSurface::LayerSurface(WaylandConnection& wayland, wl_output* output) : wayl
         }
     }
     if (closed_ || width_ <= 0 || height_ <= 0) {
-        throw DisplayError(kFailed, reports::WindowHasNoArea(width_, height_));
+        throw DisplayError(kFailed, reports::WindowHasNoArea(width(), height()));
     }
 }
 
@@ -74,7 +76,7 @@ void LayerSurface::Show(wl_buffer* buffer, std::span<const Rect> parts) {
     frameDue_ = false;
     wl_surface_attach(surface_, buffer, 0, 0);
     if (parts.empty()) {
-        wl_surface_damage_buffer(surface_, 0, 0, width_, height_);
+        wl_surface_damage_buffer(surface_, 0, 0, width(), height());
     }
     for (const Rect& part : parts) {
         wl_surface_damage_buffer(surface_, part.left, part.top, part.right - part.left,

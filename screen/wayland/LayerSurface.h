@@ -22,13 +22,16 @@ class LayerSurface {
 public:
     // Creates the surface on output and waits for the compositor's first size. Throws
     // DisplayError when the connection is lost or the surface is closed meanwhile.
-    LayerSurface(WaylandConnection& wayland, wl_output* output);
+    // Its buffers have scale pixels a unit of the surface's size, so that glyphs are drawn in
+    // the output's own pixels.
+    LayerSurface(WaylandConnection& wayland, wl_output* output, std::int32_t scale);
     ~LayerSurface();
     LayerSurface(const LayerSurface&) = delete;
     LayerSurface& operator=(const LayerSurface&) = delete;
 
-    std::int32_t width() const noexcept { return width_; }
-    std::int32_t height() const noexcept { return height_; }
+    // The buffer's size in pixels.
+    std::int32_t width() const noexcept { return width_ * scale_; }
+    std::int32_t height() const noexcept { return height_ * scale_; }
     // The compositor took the surface away (its output went, or it was told to).
     bool closed() const noexcept { return closed_; }
     // Whether the compositor has asked for a frame since the last Show; true before the first.
@@ -49,7 +52,8 @@ private:
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
     wl_callback* frame_ = nullptr;
-    std::int32_t width_ = 0;
+    std::int32_t scale_;
+    std::int32_t width_ = 0;  // in the units of the surface's size
     std::int32_t height_ = 0;
     bool configured_ = false;
     bool closed_ = false;

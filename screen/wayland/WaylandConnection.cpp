@@ -86,8 +86,18 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
         self.seat_ =
             std::make_unique<Seat>(Bind<wl_seat>(registry, name, wl_seat_interface, version, 5));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        self.outputs_.push_back(
-            {name, Bind<wl_output>(registry, name, wl_output_interface, version, 2)});
+        auto* output = Bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        // Bound at version 2, the output sends no name or description.
+        static const wl_output_listener kOutput{
+            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t, const char*, const char*, std::int32_t) {},
+            [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+            [](void*, wl_output*) {},
+            &OutputScale,
+            [](void*, wl_output*, const char*) {},
+            [](void*, wl_output*, const char*) {}};
+        wl_output_add_listener(output, &kOutput, &self);
+        self.outputs_.push_back({name, output});
         self.newOutputs_.push_back(name);
     }
 }
@@ -100,6 +110,14 @@ void WaylandConnection::GlobalRemove(void* data, wl_registry*, std::uint32_t nam
         }
         return output.name == name;
     });
+}
+
+void WaylandConnection::OutputScale(void* data, wl_output* output, std::int32_t factor) {
+    for (Output& known : static_cast<WaylandConnection*>(data)->outputs_) {
+        if (known.output == output && factor >= 1) {
+            known.scale = factor;
+        }
+    }
 }
 
 bool WaylandConnection::HasOutput(std::uint32_t name) const noexcept {

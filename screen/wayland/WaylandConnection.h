@@ -24,6 +24,9 @@ public:
     struct Output {
         std::uint32_t name = 0;  // the compositor's name of the global, the same for every client
         wl_output* output = nullptr;
+        // Pixels a unit of the surface's size: 2 on a screen that the compositor shows at
+        // double size.
+        std::int32_t scale = 1;
     };
 
     // Connects to the compositor that WAYLAND_DISPLAY names and binds its globals. Throws
@@ -61,6 +64,7 @@ private:
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    static void OutputScale(void* data, wl_output* output, std::int32_t factor);
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;

@@ -10,10 +10,11 @@
 
 namespace screen::wayland {
 
-wl_output* WaylandWindow::OutputNamed(WaylandConnection& wayland, std::uint32_t name) {
+const WaylandConnection::Output& WaylandWindow::OutputNamed(WaylandConnection& wayland,
+                                                            std::uint32_t name) {
     for (const WaylandConnection::Output& output : wayland.outputs()) {
         if (output.name == name) {
-            return output.output;
+            return output;
         }
     }
     throw DisplayError(core::kFailed, reports::WindowGone());
@@ -23,7 +24,7 @@ WaylandWindow::WaylandWindow(WaylandConnection& wayland, std::uint32_t output,
                              std::int32_t twipsPerPixel)
     : wayland_(wayland),
       output_(output),
-      surface_(wayland, OutputNamed(wayland, output)),
+      surface_(wayland, OutputNamed(wayland, output).output, OutputNamed(wayland, output).scale),
       twipsPerPixel_(twipsPerPixel),
       size_{surface_.width(), surface_.height()} {}
 

@@ -50,7 +50,8 @@ public:
     WaylandConnection& wayland() noexcept { return wayland_; }
 
 private:
-    static wl_output* OutputNamed(WaylandConnection& wayland, std::uint32_t name);
+    static const WaylandConnection::Output& OutputNamed(WaylandConnection& wayland,
+                                                        std::uint32_t name);
     float Twips(std::int32_t pixels) const {
         return static_cast<float>(pixels) * static_cast<float>(twipsPerPixel_);
     }

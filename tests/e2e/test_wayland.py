@@ -11,6 +11,7 @@ import tempfile
 import time
 import unittest
 
+from picture import ON_GRID, grid_shares
 from test_hostile import descendants, left_of
 from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, timed_wait
 from wayland_session import Sway, VirtualPointer, all_red, as_client, sway_missing
@@ -396,6 +397,28 @@ class OutputPluggedInTest(SharedSwayCase):
         first = self.wait_covered(run, "plugged-after", seconds=5)
         self.assert_moves("plugged-after", first)
         self.assert_ends_at_a_key(run, "plugged")
+
+
+class ScaledOutputTest(SharedSwayCase):
+    # A sway of its own: the scale stays set.
+    OUTPUTS = 1
+
+    def test_a_scaled_output_gets_a_grid_of_its_own_pixels(self):
+        self.sway.swaymsg("output", "HEADLESS-1", "scale", "2")
+        # 41 columns and 50 rows: in the output's own 1024 pixels a cell is 25 of them; worked
+        # out in the scaled size (512 / 41, rounded) and shown doubled, it would be 24.
+        run = self.start(arguments=["--columns", "41", "--rows", "50"])
+        self.wait_covered(run, "scaled")
+        frames = []
+        for later in range(3):
+            width, height, rgb = self.sway.screenshot(f"scaled-{later}", output="HEADLESS-1")
+            self.assertEqual((width, height), (1024, 768))
+            self.assertEqual(rgb[0::3].count(255), 0, "red shows beside the rain")
+            frames.append(rgb)
+            time.sleep(0.2)
+        for axis, share in grid_shares(frames, width, height, 25).items():
+            self.assertGreater(share, ON_GRID, f"the {axis} are not 25 pixels apart")
+        self.assert_ends_at_a_key(run, "scaled")
 
 
 class CompositorGoneTest(WaylandCase):
