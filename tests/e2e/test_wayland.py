@@ -13,8 +13,9 @@ import unittest
 
 from picture import ON_GRID, grid_shares
 from test_hostile import descendants, left_of
-from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, timed_wait
-from wayland_session import Sway, VirtualPointer, all_red, as_client, sway_missing
+from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, copy_program, timed_wait
+from wayland_session import (OUTPUT_HEIGHT, OUTPUT_WIDTH, Sway, VirtualPointer, all_red,
+                             as_client, sway_missing)
 from xsession import foreign_pixels, poll, rain_pixels, uncovered
 
 # A key or a stop signal gives the desktop back within this, as the X11 edition does.
@@ -419,6 +420,61 @@ class ScaledOutputTest(SharedSwayCase):
         for axis, share in grid_shares(frames, width, height, 25).items():
             self.assertGreater(share, ON_GRID, f"the {axis} are not 25 pixels apart")
         self.assert_ends_at_a_key(run, "scaled")
+
+
+# Like the README's swayidle line, which execs the rain, but keeping the rain's exit status.
+RAIN_KEEPING_ITS_STATUS = """#!/bin/sh
+"$1" & echo $! > "$2"
+wait $!
+echo $? > "$3"
+"""
+
+
+@unittest.skipUnless(shutil.which("swayidle"), "swayidle is not installed")
+class IdleDaemonTest(SharedSwayCase):
+    OUTPUTS = 1
+
+    def test_swayidle_starts_the_rain_on_idle_ends_it_on_resume_and_still_counts_idle_time(self):
+        folder = tempfile.mkdtemp(prefix="tavrel-idle-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        # Sway's user writes the pid and status files there.
+        os.chmod(folder, 0o777)
+        binary = copy_program(folder)
+        script = os.path.join(folder, "rain.sh")
+        with open(script, "w") as file:
+            file.write(RAIN_KEEPING_ITS_STATUS)
+        os.chmod(script, 0o755)
+        pid, status, idle = (os.path.join(folder, name) for name in ("pid", "status", "idle"))
+        daemon = self.sway.start("swayidle", "timeout", "2", f"{script} {binary} {pid} {status}",
+                                 "resume", f"kill $(cat {pid})")
+
+        def stop_daemon():
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(daemon.pid, signal.SIGKILL)
+            daemon.wait()
+        self.addCleanup(stop_daemon)
+        self.assertTrue(poll(lambda: os.path.exists(pid) and
+                             not self.sway.red_everywhere("idle-rain"), 15),
+                        "swayidle started no rain")
+
+        # Tavrel holds no idle inhibitor: a second daemon's timeout still fires during the rain.
+        second = self.sway.start("swayidle", "timeout", "1", f"touch {idle}")
+        self.addCleanup(lambda: (os.killpg(second.pid, signal.SIGKILL), second.wait()))
+        self.assertTrue(poll(lambda: os.path.exists(idle), 6),
+                        "the session stopped counting idle time during the rain")
+
+        # A pointer's move is activity that the rain itself ignores: only resume ends it.
+        pointer = VirtualPointer(self.sway)
+        self.addCleanup(pointer.close)
+        pointer.move_to(100, 100, OUTPUT_WIDTH, OUTPUT_HEIGHT)
+        ended = poll(lambda: os.path.exists(status) and open(status).read().strip(), ENDS_WITHIN)
+        self.assertEqual(ended, "0", "resume did not end the rain with 0")
+        # Two idle seconds later the daemon would start the rain again, and sway draws the
+        # pointer on the desktop until the pointer goes.
+        stop_daemon()
+        pointer.close()
+        self.assertTrue(poll(lambda: self.sway.red_everywhere("idle-after"), ENDS_WITHIN),
+                        "the rain stays on an output after the end")
 
 
 class CompositorGoneTest(WaylandCase):
