@@ -1,5 +1,8 @@
 #include "screen/wayland/ShmBuffers.h"
 
+#include <cstdint>
+#include <limits>
+
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -36,6 +39,14 @@ int ShmBuffers::Acquire(std::int32_t width, std::int32_t height) {
     if (width != width_ || height != height_ || memory_ == nullptr) {
         // A buffer the compositor still reads may be destroyed: it keeps its own mapping.
         Drop();
+        // A buffer needs a pixel at least, and a pool's size and offsets are 32-bit signed in
+        // the protocol; a compositor may configure any size.
+        if (width <= 0 || height <= 0) {
+            throw DisplayError(-1, reports::WindowHasNoArea(width, height));
+        }
+        if (std::int64_t{width} * height * 4 * kCount > std::numeric_limits<std::int32_t>::max()) {
+            throw DisplayError(-1, reports::OutOfMemory());
+        }
         const std::size_t one =
             static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
         bytes_ = one * kCount;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 
 #include "screen/modulDirectX.h"
 #include "screen/wayland/EveryOutput.h"
+#include "screen/wayland/ShmBuffers.h"
 #include "screen/wayland/WaylandConnection.h"
 
 namespace {
@@ -149,6 +151,19 @@ TEST(WaylandLayerTest, ACompositorWithoutTheLayerShellIsToldApartFromNone) {
     // The compositor's socket is gone with it.
     EXPECT_THROW(screen::wayland::RunOnEveryOutput([](std::uint32_t) {}, nullptr),
                  screen::wayland::NoCompositor);
+}
+
+TEST(WaylandLayerTest, BuffersOfNoPixelOrOfMoreThanAPoolCanHoldAreRefused) {
+    FakeCompositor compositor;
+    ASSERT_TRUE(compositor.ready());
+    screen::wayland::WaylandConnection wayland;
+    screen::wayland::ShmBuffers buffers(wayland);
+    for (const auto& [width, height] : {std::pair{0, 480}, {640, 0}, {-1, 480}, {20000, 20000}}) {
+        EXPECT_THROW(buffers.Acquire(width, height), screen::DisplayError)
+            << width << " x " << height;
+    }
+    EXPECT_EQ(buffers.Acquire(640, 480), 0);
+    EXPECT_TRUE(buffers.fresh());
 }
 
 // What a rain on one output saw: it ends at its first key or close request.
