@@ -120,9 +120,10 @@ class WaylandCase(unittest.TestCase):
         finally:
             run.close()
 
-    def wait_covered(self, run, name, seconds=15):
+    def wait_covered(self, run, name, seconds=15, meanwhile=lambda: None):
         """The first screenshot in which the rain covers every output, pure green glyphs on
-        black with bright heads; fails with what shows instead."""
+        black with bright heads; fails with what shows instead. meanwhile is called before
+        each screenshot, to fail at once on what must not happen while the rain comes up."""
         outputs = self.sway.outputs()
         found = "no screenshot"
 
@@ -130,6 +131,7 @@ class WaylandCase(unittest.TestCase):
             nonlocal found
             if run.process.poll() is not None:
                 self.fail(f"ended with {run.process.returncode}: {run.errors()}")
+            meanwhile()
             picture = self.sway.screenshot(name)
             found = uncovered(picture, list(outputs.values()))
             for output, rectangle in outputs.items():
@@ -311,9 +313,11 @@ class OneOutputTest(SharedSwayCase, OutputCases):
                         self.running(arguments, env) as run:
                     shot = f"wayland-which-{name.split()[0].strip('-')}"
                     if expected == "wayland":
-                        self.wait_covered(run, shot)
-                        self.assertEqual(x.windows(visible_only=False), [],
-                                         "a window on the X server")
+                        def nothing_on_x():
+                            self.assertEqual(x.windows(visible_only=False), [],
+                                             "a window on the X server")
+                        self.wait_covered(run, shot, meanwhile=nothing_on_x)
+                        nothing_on_x()
                     else:
                         self.assert_rain_on_x(x, run, shot)
                         self.assertTrue(self.sway.red_everywhere(shot + "-sway"),
