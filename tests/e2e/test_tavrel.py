@@ -129,7 +129,8 @@ class Tavrel:
         self.process = self.launch([self.binary, *arguments], env or server.env)
 
     def launch(self, command, env):
-        """Starts the program; a desktop whose clients run as another user starts it so."""
+        """Starts the program as the test's own user; a subclass for a desktop whose clients
+        run as another user starts it as that one."""
         return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=self.stderr)
 

@@ -10,13 +10,14 @@ import subprocess
 import tempfile
 import time
 import unittest
+import unittest.mock
 
 from picture import ON_GRID, grid_shares
 from test_hostile import descendants, left_of
 from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, copy_program, timed_wait
 from wayland_session import (OUTPUT_HEIGHT, OUTPUT_WIDTH, Sway, VirtualPointer, all_red,
                              as_client, sway_missing)
-from xsession import foreign_pixels, poll, rain_pixels, uncovered
+from xsession import Xvfb, foreign_pixels, poll, rain_pixels, uncovered
 
 # A key or a stop signal gives the desktop back within this, as the X11 edition does.
 ENDS_WITHIN = 2.0
@@ -122,9 +123,10 @@ class WaylandCase(unittest.TestCase):
         finally:
             run.close()
 
-    def wait_covered(self, run, name, seconds=15):
+    def wait_covered(self, run, name, seconds=15, meanwhile=lambda: None):
         """The first screenshot in which the rain covers every output, pure green glyphs on
-        black with bright heads; fails with what shows instead."""
+        black with bright heads; fails with what shows instead. meanwhile is called before
+        each screenshot, to fail at once on what must not happen while the rain comes up."""
         outputs = self.sway.outputs()
         found = "no screenshot"
 
@@ -132,6 +134,7 @@ class WaylandCase(unittest.TestCase):
             nonlocal found
             if run.process.poll() is not None:
                 self.fail(f"ended with {run.process.returncode}: {run.errors()}")
+            meanwhile()
             picture = self.sway.screenshot(name)
             found = uncovered(picture, list(outputs.values()))
             for output, rectangle in outputs.items():
@@ -313,9 +316,11 @@ class OneOutputTest(SharedSwayCase, OutputCases):
                         self.running(arguments, env) as run:
                     shot = f"wayland-which-{name.split()[0].strip('-')}"
                     if expected == "wayland":
-                        self.wait_covered(run, shot)
-                        self.assertEqual(x.windows(visible_only=False), [],
-                                         "a window on the X server")
+                        def nothing_on_x():
+                            self.assertEqual(x.windows(visible_only=False), [],
+                                             "a window on the X server")
+                        self.wait_covered(run, shot, meanwhile=nothing_on_x)
+                        nothing_on_x()
                     else:
                         self.assert_rain_on_x(x, run, shot)
                         self.assertTrue(self.sway.red_everywhere(shot + "-sway"),
@@ -323,6 +328,26 @@ class OneOutputTest(SharedSwayCase, OutputCases):
                     run.process.terminate()
                     self.assertEqual(timed_wait(run)[0], 0, run.errors())
                     self.assertEqual(run.errors(), "")
+
+    def test_the_x11_tests_environments_keep_the_rain_off_a_wayland_desktop(self):
+        # As a developer's Wayland session has them, naming a compositor that answers: a rain
+        # meant for a test's X server must not come up on the developer's desktop.
+        developer = {"WAYLAND_DISPLAY": self.sway.display, "XDG_RUNTIME_DIR": self.sway.runtime}
+        with unittest.mock.patch.dict(os.environ, developer):
+            server = XServer().__enter__()
+            self.addCleanup(server.__exit__, None, None, None)
+            desktop = Xvfb()
+            self.addCleanup(desktop.close)
+        for name, env in (("test_tavrel's X server", server.env),
+                          ("xsession's desktops", desktop.env)):
+            with self.subTest(name), self.running(env=env) as run:
+                shot = "wayland-x11-env-" + name.split()[0].strip("'s")
+                if env is server.env:
+                    self.assert_rain_on_x(server, run, shot)
+                else:
+                    self.assertEqual(desktop.wait_covered(shot, 15), "", "no rain on the X server")
+                self.assertTrue(self.sway.red_everywhere(shot + "-sway"),
+                                "drawn on the developer's desktop")
 
     @contextlib.contextmanager
     def wayland_zero(self, wanted):
