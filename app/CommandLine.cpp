@@ -58,7 +58,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string_view>&
             attached = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
-        const std::string shown = "-" + std::string(option);
+        // Appended rather than "-" + string, which GCC 12 misreads as an overlapping copy at -O2.
+        std::string shown = "-";
+        shown += option;
         const auto value = [&]() -> std::optional<std::string_view> {
             if (attached) {
                 return attached;
