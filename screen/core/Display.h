@@ -84,6 +84,14 @@ private:
 
 std::shared_ptr<DirectX> CreateDirectX(std::shared_ptr<Display> display);
 
+// The metrics of a screen of that many pixels at the display's whole twips per pixel, which
+// give back the size in pixels exactly.
+inline ScreenMetrics MetricsOf(PixelSize screen, std::int32_t twipsPerPixel) {
+    const auto twips = static_cast<float>(twipsPerPixel);
+    return {static_cast<float>(screen.width) * twips, static_cast<float>(screen.height) * twips,
+            twips, twips};
+}
+
 // Twips per pixel at the layer's logical DPI of 96: whole, so that the screen metrics give back
 // the pixel size exactly.
 inline constexpr std::int32_t kTwipsPerPixel = 1440 / 96;

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace screen::posix {
@@ -56,6 +57,32 @@ int StopSignalFd() noexcept {
 
 void OnStopSignalNow(void (*handler)()) noexcept {
     now.store(handler);
+}
+
+namespace {
+
+// Async-signal-safe.
+void EndAtOnce() {
+    _exit(0);
+}
+
+}  // namespace
+
+void EndAtStopSignals() noexcept {
+    OnStopSignalNow(&EndAtOnce);
+    if (StopRequested()) {
+        EndAtOnce();
+    }
+}
+
+int PollTimeout(std::int64_t deadline) noexcept {
+    if (deadline < 0) {
+        return -1;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t left = deadline - (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+    return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
 }
 
 StopSignalsHeld::StopSignalsHeld() noexcept {

@@ -21,11 +21,6 @@ namespace screen::wayland {
 namespace {
 
 constexpr std::int32_t kFailed = -1;
-
-// Async-signal-safe.
-void EndAtOnce() {
-    _exit(0);
-}
 // Holds a lock in the runtime folder named for the compositor's socket for as long as the
 // process lives: a second Tavrel on the same compositor finds it taken. Returns false then.
 bool LockCompositor() {
@@ -47,10 +42,7 @@ bool LockCompositor() {
 void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, void (*lost)()) {
     // The compositor drops the surfaces of a connection that closes: a stop can end the
     // program in whatever wait it is.
-    posix::OnStopSignalNow(&EndAtOnce);
-    if (posix::StopRequested()) {
-        EndAtOnce();
-    }
+    posix::EndAtStopSignals();
     WaylandConnection wayland;
     if (!LockCompositor()) {
         throw AlreadyShowing();

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include <poll.h>
-#include <time.h>
 #include <wayland-client.h>
+#include "screen/posix/StopSignals.h"
 
 #include "screen/Reports.h"
 #include "screen/platform.h"
@@ -158,15 +158,7 @@ bool WaylandConnection::Wait(int otherFd, std::int64_t deadline) noexcept {
         wl_display_cancel_read(display_);
         return false;
     }
-    int timeout = -1;
-    if (deadline >= 0) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::int64_t left =
-            deadline - (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
-        // Rounded up, so that the wait does not end a little early and spin.
-        timeout = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
-    }
+    const int timeout = posix::PollTimeout(deadline);
     pollfd fds[2] = {{fd(), POLLIN, 0}, {otherFd, POLLIN, 0}};
     const int ready = poll(fds, otherFd >= 0 ? 2 : 1, timeout);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

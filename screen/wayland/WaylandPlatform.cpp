@@ -33,10 +33,7 @@ std::shared_ptr<DirectX> WaylandPlatform::CreateDirectX() {
 }
 
 ScreenMetrics WaylandPlatform::Screen() {
-    const core::PixelSize size = window_->ScreenSize();
-    const auto twipsPerPixel = static_cast<float>(display_->twipsPerPixel());
-    return {static_cast<float>(size.width) * twipsPerPixel,
-            static_cast<float>(size.height) * twipsPerPixel, twipsPerPixel, twipsPerPixel};
+    return core::MetricsOf(window_->ScreenSize(), display_->twipsPerPixel());
 }
 
 std::int32_t WaylandPlatform::SetWindowPos(WindowHandle hWnd, WindowHandle, std::int32_t,

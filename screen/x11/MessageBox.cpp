@@ -14,6 +14,7 @@
 
 #include "ini/Utf8.h"
 #include "screen/posix/StopSignals.h"
+#include "screen/x11/XConnection.h"
 
 namespace screen::x11 {
 
@@ -145,12 +146,7 @@ bool Box::Show() {
     if (window_ == 0) {
         return false;
     }
-    const std::string title = "Tavrel";
-    XStoreName(display_, window_, title.c_str());
-    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
-                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    NameWindow(display_, window_);
     const Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
                     32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
@@ -161,8 +157,6 @@ bool Box::Show() {
     hints.min_width = hints.max_width = width_;
     hints.min_height = hints.max_height = height_;
     XSetWMNormalHints(display_, window_, &hints);
-    XClassHint hint{const_cast<char*>("tavrel"), const_cast<char*>("Tavrel")};
-    XSetClassHint(display_, window_, &hint);
     deleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &deleteWindow_, 1);
     XSelectInput(display_, window_,

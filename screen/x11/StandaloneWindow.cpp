@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -88,14 +87,7 @@ StandaloneWindow::StandaloneWindow(XConnection& x, std::int32_t twipsPerPixel)
       window_(CreateRainWindow(x, box_, colormap_, blank_)),
       grabs_(x.display(), window_) {
     ::Display* display = x_.display();
-    XStoreName(display, window_, "Tavrel");
-    const char* name = "Tavrel";
-    XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name),
-                    static_cast<int>(std::strlen(name)));
-    XClassHint hint{const_cast<char*>("tavrel"), const_cast<char*>("Tavrel")};
-    XSetClassHint(display, window_, &hint);
+    NameWindow(display, window_);
     // Nothing asks an override-redirect window to close, but a user's tool may, and the answer
     // is the same as to a key.
     protocols_ = XInternAtom(display, "WM_PROTOCOLS", False);

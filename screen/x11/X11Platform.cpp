@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "screen/Reports.h"
 #include "screen/core/Display.h"
 #include "screen/core/ErrorCodes.h"
@@ -24,12 +22,6 @@ void EndQuietly() {
     std::_Exit(0);
 }
 
-// Async-signal-safe: the server drops the window, the grabs and the shared memory when the
-// connection closes, so the program has nothing left to do at a stop.
-void EndAtOnce() {
-    _exit(0);
-}
-
 void ReportLostServer() {
     // Without a server there is nothing to show a box on.
     ReportFatalError(reports::ServerLost(), false);
@@ -42,13 +34,10 @@ X11Platform::X11Platform() : X11Platform(Options{}) {}
 
 X11Platform::X11Platform(Options options) : hosted_(options.hosted) {
     posix::InstallStopSignals();
-    // Only the root window must be given its background back at the end; everywhere else a
-    // stop signal can end the program in whatever wait it is.
+    // Only the root window must be given its background back at the end; the server drops the
+    // window, the grabs and the shared memory when the connection closes.
     if (!(hosted_ && options.hostWindow == 0)) {
-        posix::OnStopSignalNow(&EndAtOnce);
-        if (posix::StopRequested()) {
-            EndAtOnce();
-        }
+        posix::EndAtStopSignals();
     }
     // A server that goes away takes a daemon's window with it, which ends a hosted run quietly;
     // a standalone run says what happened.
@@ -91,10 +80,7 @@ std::shared_ptr<DirectX> X11Platform::CreateDirectX() {
 }
 
 ScreenMetrics X11Platform::Screen() {
-    const core::PixelSize screen = window_->ScreenSize();
-    const auto twipsPerPixel = static_cast<float>(display_->twipsPerPixel());
-    return {static_cast<float>(screen.width) * twipsPerPixel,
-            static_cast<float>(screen.height) * twipsPerPixel, twipsPerPixel, twipsPerPixel};
+    return core::MetricsOf(window_->ScreenSize(), display_->twipsPerPixel());
 }
 
 std::int32_t X11Platform::SetWindowPos(WindowHandle hWnd, WindowHandle insertAfter, std::int32_t x,

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include <X11/Xutil.h>
 #include <poll.h>
-#include <time.h>
 
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/x11/DisplaySocket.h"
 #include "screen/x11/FatalReport.h"
 
@@ -23,6 +24,18 @@ bool checking = false;
 void (*connectionLost)() = nullptr;
 
 }  // namespace
+
+void NameWindow(::Display* display, ::Window window) {
+    static constexpr char kTitle[] = "Tavrel";
+    XStoreName(display, window, kTitle);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kTitle), sizeof kTitle - 1);
+    char instance[] = "tavrel";
+    char name[] = "Tavrel";
+    XClassHint hint{instance, name};
+    XSetClassHint(display, window, &hint);
+}
 
 XConnection::XConnection() {
     display_ = XOpenDisplay(nullptr);
@@ -150,19 +163,11 @@ void XConnection::WaitForInput(int otherFd, std::int64_t deadline) const noexcep
     if (XPending(display_) > 0) {
         return;
     }
-    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {otherFd, POLLIN, 0}};
-    int timeout = -1;
-    if (deadline >= 0) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::int64_t left =
-            deadline - (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
-        if (left <= 0) {
-            return;
-        }
-        // Rounded up, so that the wait does not end a little early and spin.
-        timeout = static_cast<int>((left + 999'999) / 1'000'000);
+    const int timeout = posix::PollTimeout(deadline);
+    if (timeout == 0) {
+        return;
     }
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {otherFd, POLLIN, 0}};
     // An interruption by a signal returns too: the caller looks at what it means.
     poll(fds, otherFd >= 0 ? 2 : 1, timeout);
 }

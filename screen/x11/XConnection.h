@@ -15,6 +15,10 @@
 
 namespace screen::x11 {
 
+// Names a window of Tavrel's own "Tavrel", in Latin-1 and in UTF-8 for window managers and
+// tools that read either, with the class "tavrel", "Tavrel".
+void NameWindow(::Display* display, ::Window window);
+
 class XConnection {
 public:
     // Opens the display that DISPLAY names and installs the error handlers. Throws
