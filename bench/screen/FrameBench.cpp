@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -147,20 +148,21 @@ public:
         recorded_ = std::make_unique<bench::RecordingSurface>(shadow_, display_.BackSurface.get());
         recorded_->SetFont(font);
         recorded_->recording = false;
-        // Every trail grows to its full length within a pass over the rows.
+        // Every trail grows to its full length within a pass over the rows; off the display,
+        // since a compositor would show those frames at its own pace. A few frames on the
+        // display then bring its damage to the rain's.
+        bench::RecordingSurface nowhere(shadow_, nullptr);
+        nowhere.recording = false;
+        nowhere.SetFont(font);
         for (int i = 0; i < 2 * scenario.rows + 10; ++i) {
+            field_.StepFrame(nowhere);
+        }
+        for (int i = 0; i < 10; ++i) {
             Frame();
         }
     }
 
     int cellWidth() const { return field_.CellWidth; }
-
-    void Frame() {
-        field_.StepFrame(*recorded_);
-        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
-        display_.ClearSurface(*recorded_);
-        window_.DoEvents(events_);
-    }
 
     // The frame's figures, averaged over a few frames, and the lines that the last one drew.
     struct Figures {
@@ -179,34 +181,61 @@ public:
         Figures figures;
         recorded_->recording = true;
         for (int i = 0; i < kFrames; ++i) {
-            field_.StepFrame(*recorded_);
-            shadow_.Compose(0, {image, pitch, scenario_.width, scenario_.height});
-            const auto& stats = shadow_.stats();
-            figures.drawn += static_cast<double>(stats.glyphsDrawn) / kFrames;
-            figures.visible += static_cast<double>(stats.glyphsVisible) / kFrames;
-            figures.coverage += static_cast<double>(stats.coveragePixels) / kFrames;
-            figures.lines += static_cast<double>(stats.chunksDrawn) / kFrames;
-            figures.lastLines = bench::LineOffsets(shadow_.DrawnChunks(0), pitch);
-            display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
-            display_.ClearSurface(*recorded_);
-            window_.DoEvents(events_);
+            Frame([&] {
+                shadow_.Compose(0, {image, pitch, scenario_.width, scenario_.height});
+                const auto& stats = shadow_.stats();
+                figures.drawn += static_cast<double>(stats.glyphsDrawn) / kFrames;
+                figures.visible += static_cast<double>(stats.glyphsVisible) / kFrames;
+                figures.coverage += static_cast<double>(stats.coveragePixels) / kFrames;
+                figures.lines += static_cast<double>(stats.chunksDrawn) / kFrames;
+                figures.lastLines = bench::LineOffsets(shadow_.DrawnChunks(0), pitch);
+            });
         }
         recorded_->recording = false;
         return figures;
     }
 
-    // What a block of frames costs, per frame; server is the display server's process.
-    Cost Block(int frames, pid_t server) {
+    // What a block of frames costs, per frame; server is the display server's process. With a
+    // refresh, each frame is followed by a sleep until the next tick of that rate, as the
+    // program's paced flips wait; the CPU caches cool down meanwhile as they do in the program.
+    Cost Block(int frames, pid_t server, int refresh = 0) {
         const clockid_t serverClock = ProcessClock(server);
         const double wall = Seconds(CLOCK_MONOTONIC);
         const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         const double serverCpu = Seconds(serverClock);
+        const std::int64_t period = refresh > 0 ? 1'000'000'000 / refresh : 0;
+        std::int64_t tick = Nanoseconds();
         for (int i = 0; i < frames; ++i) {
             Frame();
+            if (period > 0) {
+                // A frame that took longer than a tick waits for the next one from now.
+                tick = std::max(tick + period, Nanoseconds());
+                const timespec until{static_cast<time_t>(tick / 1'000'000'000),
+                                     static_cast<long>(tick % 1'000'000'000)};
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+            }
         }
         return {(Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames,
                 (Seconds(serverClock) - serverCpu) * 1e3 / frames,
                 (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames};
+    }
+
+private:
+    static std::int64_t Nanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    }
+
+    // A frame as the program draws it; recorded runs between the step and the flip.
+    void Frame(const std::function<void()>& recorded = {}) {
+        field_.StepFrame(*recorded_);
+        if (recorded) {
+            recorded();
+        }
+        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
+        display_.ClearSurface(*recorded_);
+        window_.DoEvents(events_);
     }
 
 private:
@@ -221,31 +250,6 @@ private:
     IgnoredEvents events_;
 };
 
-struct XFigures {
-    Rain::Figures frame;
-    int cellWidth = 0;
-    double referenceMs = 1e9;
-    Cost cost;
-};
-
-XFigures MeasureX(const bench::Scenario& scenario, int frames, int blocks) {
-    const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
-                                     std::to_string(scenario.height) + "x24");
-    screen::x11::X11Platform platform(screen::x11::X11Platform::Options{.paceFlips = false});
-    Rain rain(platform, platform.MainWindow(), scenario);
-    XFigures figures;
-    figures.frame = rain.Gather();
-    figures.cellWidth = rain.cellWidth();
-    for (int block = 0; block < blocks; ++block) {
-        figures.cost.KeepLeast(rain.Block(frames, server.pid()));
-        figures.referenceMs = std::min(
-            figures.referenceMs, ReferenceWrite(server.display(), scenario.width, scenario.height,
-                                                figures.frame.lastLines, 5) *
-                                     1e3);
-    }
-    return figures;
-}
-
 // The compositor's name of its one output's global.
 std::uint32_t OnlyOutput() {
     screen::wayland::WaylandConnection wayland;
@@ -256,51 +260,68 @@ std::uint32_t OnlyOutput() {
     return wayland.outputs().front().name;
 }
 
-// Paced by the compositor's frame callbacks, as the program is: the flip waits for the next one.
-Cost MeasureWayland(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
-    const bench::HeadlessSway sway(scenario.width, scenario.height, refresh);
-    screen::wayland::WaylandPlatform platform(OnlyOutput());
-    Rain rain(platform, platform.MainWindow(), scenario);
-    Cost cost;
-    for (int block = 0; block < blocks; ++block) {
-        cost.KeepLeast(rain.Block(frames, sway.pid()));
-    }
-    return cost;
-}
-
+// Both display servers run side by side, and their blocks take turns, so that whatever else the
+// machine does weighs on each alike.
 void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
-    const XFigures x = MeasureX(scenario, frames, blocks);
-    std::printf("%-42s cells of %d px\n", scenario.name, x.cellWidth);
+    const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
+                                     std::to_string(scenario.height) + "x24");
+    screen::x11::X11Platform x11(screen::x11::X11Platform::Options{.paceFlips = false});
+    Rain onX(x11, x11.MainWindow(), scenario);
+    const Rain::Figures figures = onX.Gather();
+
+    const bench::HeadlessSway sway(scenario.width, scenario.height, refresh);
+    screen::wayland::WaylandPlatform wayland(OnlyOutput());
+    Rain onWayland(wayland, wayland.MainWindow(), scenario);
+
+    Cost backToBack;
+    Cost paced;
+    Cost onSway;
+    double referenceMs = 1e9;
+    for (int block = 0; block < blocks; ++block) {
+        backToBack.KeepLeast(onX.Block(frames, server.pid()));
+        referenceMs = std::min(referenceMs, ReferenceWrite(server.display(), scenario.width,
+                                                           scenario.height, figures.lastLines, 5) *
+                                                1e3);
+        paced.KeepLeast(onX.Block(frames, server.pid(), refresh));
+        // The flip waits for sway's frame callback, as the program's does.
+        onSway.KeepLeast(onWayland.Block(frames, sway.pid()));
+    }
+
+    std::printf("%-42s cells of %d px\n", scenario.name, onX.cellWidth());
     std::printf("  glyphs %.0f drawn, %.0f visible; %.0f coverage px; L %.0f lines\n",
-                x.frame.drawn, x.frame.visible, x.frame.coverage, x.frame.lines);
+                figures.drawn, figures.visible, figures.coverage, figures.lines);
     std::printf(
-        "  X11:     t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   wall %.3f ms\n",
-        x.referenceMs, x.cost.clientMs, x.cost.serverMs, x.cost.wallMs);
-    std::printf("           R %.2f   R_X %.2f\n", x.cost.clientMs / x.referenceMs,
-                (x.cost.clientMs + x.cost.serverMs) / x.referenceMs);
-    std::fflush(stdout);
-    const Cost wayland = MeasureWayland(scenario, frames, blocks, refresh);
-    std::printf("  Wayland: client cpu %.3f ms   compositor cpu %.3f ms   wall %.3f ms\n",
-                wayland.clientMs, wayland.serverMs, wayland.wallMs);
-    std::printf("  Wayland/X11: client %.2f   compositor/server %.2f\n",
-                wayland.clientMs / x.cost.clientMs, wayland.serverMs / x.cost.serverMs);
+        "  X11, back to back: t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   "
+        "wall %.3f ms\n",
+        referenceMs, backToBack.clientMs, backToBack.serverMs, backToBack.wallMs);
+    std::printf("                     R %.2f   R_X %.2f\n", backToBack.clientMs / referenceMs,
+                (backToBack.clientMs + backToBack.serverMs) / referenceMs);
+    std::printf("  X11, at %3d Hz:                    client cpu %.3f ms   server cpu %.3f ms\n",
+                refresh, paced.clientMs, paced.serverMs);
+    std::printf(
+        "  Wayland, at %3d Hz:                client cpu %.3f ms   compositor cpu %.3f ms"
+        "   wall %.3f ms\n",
+        refresh, onSway.clientMs, onSway.serverMs, onSway.wallMs);
+    std::printf("  Wayland/X11 at %3d Hz:             client %.2f   compositor/server %.2f\n",
+                refresh, onSway.clientMs / paced.clientMs, onSway.serverMs / paced.serverMs);
     std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 50;
     const int refresh = argc > 2 ? std::atoi(argv[2]) : 60;
     if (frames <= 0 || refresh <= 0) {
         std::fprintf(stderr, "usage: %s [frames per block] [sway's refresh in Hz]\n", argv[0]);
         return 2;
     }
-    constexpr int kBlocks = 5;
+    constexpr int kBlocks = 10;
     std::printf(
-        "%d blocks of %d frames each, least per block; X11: flips not paced, own Xvfb per size;\n"
-        "Wayland: paced by frame callbacks of an own headless sway (pixman) at %d Hz per size\n",
-        kBlocks, frames, refresh);
+        "%d blocks of %d frames each, least per block, an Xvfb and a headless sway (pixman) of\n"
+        "its own per size; X11 back to back and paced at %d Hz, Wayland by sway's frame\n"
+        "callbacks at %d Hz\n",
+        kBlocks, frames, refresh, refresh);
     try {
         for (const bench::Scenario& scenario : bench::kScenarios) {
             Run(scenario, frames, kBlocks, refresh);
