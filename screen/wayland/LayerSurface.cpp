@@ -1,5 +1,7 @@
 #include "screen/wayland/LayerSurface.h"
 
+#include <cstdint>
+
 #include <wayland-client.h>
 
 #include "screen/Reports.h"
@@ -18,6 +20,11 @@ LayerSurface::LayerSurface(WaylandConnection& wayland, wl_output* output, std::i
     : wayland_(wayland), scale_(scale) {
     surface_ = wl_compositor_create_surface(wayland_.compositor());
     wl_surface_set_buffer_scale(surface_, scale_);
+    // The rain covers every pixel of its surface: the compositor need not draw what lies beneath.
+    wl_region* opaque = wl_compositor_create_region(wayland_.compositor());
+    wl_region_add(opaque, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
     layer_ = zwlr_layer_shell_v1_get_layer_surface(wayland_.layerShell(), surface_, output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "tavrel");
     static const zwlr_layer_surface_v1_listener kListener{&Configure, &Closed};

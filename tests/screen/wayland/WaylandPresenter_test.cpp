@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -139,6 +140,76 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     EXPECT_TRUE(drawnWhenAsked) << "the frame callback did not let the frame through";
     second.wait();
     EXPECT_EQ(compositor.Commits(), 2);
+}
+
+// Every damage rectangle costs the compositor, so glyphs close together reach it as the one
+// rectangle around them, and only glyphs far apart as rectangles of their own; and it is told
+// that the rain hides whatever lies beneath its surface.
+TEST(WaylandLayerTest, TheCompositorGetsFewDamageRectanglesOverAnOpaqueSurface) {
+    FakeCompositor compositor;
+    ASSERT_TRUE(compositor.ready());
+    EXPECT_EQ(compositor.Ask("frames"), "frames");
+    std::uint32_t output = 0;
+    {
+        screen::wayland::WaylandConnection probe;
+        ASSERT_EQ(probe.outputs().size(), 1U);
+        output = probe.outputs().front().name;
+    }
+    screen::wayland::WaylandPlatform platform(output);
+    screen::modulDirectX display(platform);
+    display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+    EXPECT_EQ(compositor.Ask("damage"), "damage 1 307200") << "the first frame goes whole";
+    EXPECT_EQ(compositor.Ask("opaque"), "opaque 1");
+
+    const auto damage = [&] {
+        std::istringstream answer(compositor.Ask("damage"));
+        std::string word;
+        int rects = 0;
+        long long area = 0;
+        answer >> word >> rects >> area;
+        return std::pair{rects, area};
+    };
+    screen::Surface& back = *display.BackSurface;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> glyphs;
+        bool together;   // in the one rectangle around them, or each in rectangles of its own
+        long long most;  // pixels of damage
+    };
+    const Case cases[] = {
+        {"eight glyphs in 200 x 100 pixels",
+         {{100, 100},
+          {150, 100},
+          {200, 100},
+          {250, 100},
+          {100, 160},
+          {150, 160},
+          {200, 160},
+          {250, 160}},
+         true,
+         300 * 140},
+        {"two glyphs in opposite corners", {{8, 8}, {610, 450}}, false, 20000},
+    };
+    for (const Case& c : cases) {
+        back.SetForeColor(0x00FF00);
+        for (const auto& [x, y] : c.glyphs) {
+            back.DrawText(x, y, u"A", false);
+        }
+        display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+        const auto [rects, area] = damage();
+        if (c.together) {
+            EXPECT_EQ(rects, 1) << c.name;
+        } else {
+            EXPECT_GE(rects, 2) << c.name;
+        }
+        EXPECT_GT(area, 0) << c.name;
+        EXPECT_LT(area, c.most) << c.name;
+        // Cleared frames take the glyphs away again, from both buffers.
+        for (int i = 0; i < 2; ++i) {
+            display.ClearSurface(back);
+            display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+        }
+    }
 }
 
 TEST(WaylandLayerTest, ACompositorWithoutTheLayerShellIsToldApartFromNone) {

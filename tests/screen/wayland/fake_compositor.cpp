@@ -4,6 +4,10 @@
 // the socket named on its command line, in XDG_RUNTIME_DIR, and prints "ready" once it does. Then
 // it reads commands on standard input, one a line, and answers each with a line:
 //   commits  -> "commits N": how many commits have shown a buffer so far
+//   damage   -> "damage N AREA": the damage rectangles of the last of them, and the pixels that
+//               they cover, overlaps counted twice
+//   opaque   -> "opaque 1" when the last of them showed a surface marked opaque over all of
+//               640 x 480, else "opaque 0"
 //   frame    -> "frame N": sends the frame callbacks that wait, N of them
 //   frames   -> "frames": from now on answers every frame callback at once
 //   close    -> "close": closes every layer surface
@@ -36,6 +40,9 @@ struct Compositor {
     std::vector<wl_resource*> keyboards;
     bool everyFrame = false;
     int commits = 0;
+    int damageRects = 0;
+    long long damageArea = 0;
+    bool opaque = false;
     std::vector<wl_resource*> frames;
     std::vector<wl_resource*> layers;
     std::string input;
@@ -48,6 +55,13 @@ struct Surface {
     wl_resource* shown = nullptr;
     wl_resource* layer = nullptr;
     bool configured = false;
+    int damageRects = 0;  // since the last commit
+    long long damageArea = 0;
+    bool opaque = false;
+};
+
+struct Region {
+    bool covers = false;  // the whole of an output
 };
 
 void Destroy(wl_client*, wl_resource* resource) {
@@ -72,6 +86,18 @@ void Frame(wl_client* client, wl_resource*, uint32_t id) {
     state.frames.push_back(callback);
 }
 
+void DamageBuffer(wl_client*, wl_resource* resource, int32_t, int32_t, int32_t width,
+                  int32_t height) {
+    auto& surface = *static_cast<Surface*>(wl_resource_get_user_data(resource));
+    ++surface.damageRects;
+    surface.damageArea += static_cast<long long>(width) * height;
+}
+
+void SetOpaqueRegion(wl_client*, wl_resource* resource, wl_resource* region) {
+    static_cast<Surface*>(wl_resource_get_user_data(resource))->opaque =
+        region != nullptr && static_cast<Region*>(wl_resource_get_user_data(region))->covers;
+}
+
 void Commit(wl_client*, wl_resource* resource) {
     auto& surface = *static_cast<Surface*>(wl_resource_get_user_data(resource));
     if (surface.layer != nullptr && !surface.configured) {
@@ -86,19 +112,24 @@ void Commit(wl_client*, wl_resource* resource) {
         }
         surface.shown = surface.pending;
         surface.pending = nullptr;
+        state.damageRects = surface.damageRects;
+        state.damageArea = surface.damageArea;
+        state.opaque = surface.opaque;
     }
+    surface.damageRects = 0;
+    surface.damageArea = 0;
 }
 
 const struct wl_surface_interface kSurface = {Destroy,
                                               Attach,
                                               Ignore<int32_t, int32_t, int32_t, int32_t>,
                                               Frame,
-                                              Ignore<wl_resource*>,
+                                              SetOpaqueRegion,
                                               Ignore<wl_resource*>,
                                               Commit,
                                               Ignore<int32_t>,
                                               Ignore<int32_t>,
-                                              Ignore<int32_t, int32_t, int32_t, int32_t>,
+                                              DamageBuffer,
                                               Ignore<int32_t, int32_t>};
 
 void CreateSurface(wl_client* client, wl_resource* resource, uint32_t id) {
@@ -109,12 +140,21 @@ void CreateSurface(wl_client* client, wl_resource* resource, uint32_t id) {
     });
 }
 
-const struct wl_region_interface kRegion = {Destroy, Ignore<int32_t, int32_t, int32_t, int32_t>,
+void AddToRegion(wl_client*, wl_resource* resource, int32_t x, int32_t y, int32_t width,
+                 int32_t height) {
+    auto& region = *static_cast<Region*>(wl_resource_get_user_data(resource));
+    region.covers = region.covers ||
+                    (x <= 0 && y <= 0 && x + 0LL + width >= kWidth && y + 0LL + height >= kHeight);
+}
+
+const struct wl_region_interface kRegion = {Destroy, AddToRegion,
                                             Ignore<int32_t, int32_t, int32_t, int32_t>};
 
 void CreateRegion(wl_client* client, wl_resource*, uint32_t id) {
     wl_resource* region = wl_resource_create(client, &wl_region_interface, 1, id);
-    wl_resource_set_implementation(region, &kRegion, nullptr, nullptr);
+    wl_resource_set_implementation(region, &kRegion, new Region, [](wl_resource* gone) {
+        delete static_cast<Region*>(wl_resource_get_user_data(gone));
+    });
 }
 
 const struct wl_compositor_interface kCompositor = {CreateSurface, CreateRegion};
@@ -194,6 +234,10 @@ void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id) {
 void Answer(const std::string& command) {
     if (command == "commits") {
         std::printf("commits %d\n", state.commits);
+    } else if (command == "damage") {
+        std::printf("damage %d %lld\n", state.damageRects, state.damageArea);
+    } else if (command == "opaque") {
+        std::printf("opaque %d\n", state.opaque ? 1 : 0);
     } else if (command == "frame") {
         const std::vector<wl_resource*> due = state.frames;
         for (wl_resource* callback : due) {
