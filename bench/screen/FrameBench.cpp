@@ -1,6 +1,6 @@
 // What a frame of the rain costs on the X11 layer, without the wait for the refresh, against the
-// least that writing its pixels into a presented image can cost, and what it costs on the
-// Wayland layer beside it, all measured in the same run.
+// least that writing its pixels into a presented image can cost, and what it costs on the X11
+// and the Wayland layer paced at a refresh rate, all measured in the same run.
 //
 // Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz]
 // It needs Xvfb and sway, and starts an Xvfb and a headless sway of its own for each screen size,
@@ -10,14 +10,16 @@
 //   lines the frame draws (from a composer that records the same rain off the clock);
 // - t_ref: those L lines written once each, in address order, with non-temporal stores, into a
 //   32-bit shared-memory image right after the X server has read all of it;
-// - per frame on X11 (step, flip, clear, events): the client's CPU over all its threads, the X
-//   server's CPU, and the wall time, flip included;
+// - per frame on X11 back to back (step, flip, clear, events): the client's CPU over all its
+//   threads, the X server's CPU, and the wall time, flip included;
 // - R = client CPU / t_ref and R_X = (client + server CPU) / t_ref;
+// - the client's and the X server's CPU per frame with a sleep to the next tick of sway's rate
+//   after each frame, since a paced frame finds the caches cooled by the wait;
 // - the same frames on Wayland, each flip waiting for sway's frame callback as the program's
 //   do: the client's CPU, sway's CPU (drawn with pixman, as on a machine without a GPU) and the
-//   wall time, which is the refresh's; and the CPU figures as ratios to X11's.
-// Each figure is the least over several blocks of frames, since the machine may be shared. It
-// prints figures and never fails on a slow machine.
+//   wall time, which is the refresh's; and these CPU figures as ratios to the paced X11 ones.
+// Each figure is the least over several blocks of frames, since the machine may be shared; the
+// blocks of each kind take turns. It prints figures and never fails on a slow machine.
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
