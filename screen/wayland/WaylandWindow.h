@@ -1,7 +1,7 @@
 // The rain's window on one output of a Wayland compositor: its layer surface, or its full-screen
 // toplevel where the compositor has no layer shell, with the keys of the seat while the surface
-// has the keyboard. The compositor places and sizes it, so the
-// window has nothing to move, raise or give back; it follows the size the compositor gives it.
+// has the keyboard. The compositor places and sizes it, so the window has nothing to move, raise
+// or give back; it follows the size the compositor gives it.
 #pragma once
 
 #include <cstdint>
