@@ -192,7 +192,7 @@ class SharedSwayCase(WaylandCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.sway = Sway(cls.OUTPUTS, name=f"sway-{cls.OUTPUTS}")
+        cls.sway = Sway(cls.OUTPUTS, name=f"sway-{cls.__name__}")
 
     @classmethod
     def tearDownClass(cls):
