@@ -1,18 +1,25 @@
 // What a frame of the rain costs on the X11 layer, without the wait for the refresh, against the
-// least that writing its pixels into a presented image can cost, measured in the same run.
+// least that writing its pixels into a presented image can cost, and what it costs on the X11
+// and the Wayland layer paced at a refresh rate, all measured in the same run.
 //
-// Run: build/bench/screen/screen_frame_bench [frames per block]
-// It needs Xvfb (package xvfb) and starts one of its own for each screen size, so it runs on a
-// machine without a display; DISPLAY is not used. For each size it prints:
+// Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz]
+// It needs Xvfb and sway, and starts an Xvfb and a headless sway of its own for each screen size,
+// so it runs on a machine without a display; DISPLAY and WAYLAND_DISPLAY are not used. Run as
+// root, it runs sway as the user nobody. For each size it prints:
 // - the glyphs drawn and those visible, the coverage pixels blended, and L, the distinct 64-byte
 //   lines the frame draws (from a composer that records the same rain off the clock);
 // - t_ref: those L lines written once each, in address order, with non-temporal stores, into a
 //   32-bit shared-memory image right after the X server has read all of it;
-// - per frame (step, flip, clear, events): the client's CPU over all its threads, the X
-//   server's CPU (from /proc), and the wall time, flip included;
-// - R = client CPU / t_ref and R_X = (client + server CPU) / t_ref.
-// Each figure is the least over several blocks of frames, since the machine may be shared. It
-// prints figures and never fails on a slow machine.
+// - per frame on X11 back to back (step, flip, clear, events): the client's CPU over all its
+//   threads, the X server's CPU, and the wall time, flip included;
+// - R = client CPU / t_ref and R_X = (client + server CPU) / t_ref;
+// - the client's and the X server's CPU per frame with a sleep to the next tick of sway's rate
+//   after each frame, since a paced frame finds the caches cooled by the wait;
+// - the same frames on Wayland, each flip waiting for sway's frame callback as the program's
+//   do: the client's CPU, sway's CPU (drawn with pixman, as on a machine without a GPU) and the
+//   wall time, which is the refresh's; and these CPU figures as ratios to the paced X11 ones.
+// Each figure is the least over several blocks of frames, since the machine may be shared; the
+// blocks of each kind take turns. It prints figures and never fails on a slow machine.
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -21,16 +28,22 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "bench/screen/HeadlessSway.h"
 #include "bench/screen/RainFrames.h"
 #include "screen/modulDirectX.h"
+#include "screen/wayland/WaylandConnection.h"
+#include "screen/wayland/WaylandPlatform.h"
 #include "screen/x11/X11Platform.h"
 #include "tests/screen/x11/XvfbServer.h"
 
@@ -43,26 +56,6 @@ public:
     void KeyDown(std::int32_t, std::int32_t) override {}
     void Unload(std::int32_t&) override {}
 };
-
-// User and system CPU seconds a process has used so far.
-double ProcessSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos) {
-        return 0;
-    }
-    // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    double ticks = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14 || number == 15) {
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // t_ref on a connection of its own: a shared-memory image the size of the screen, put to the
 // root window and synchronised so that the server has read every line, then the frame's lines
@@ -112,113 +105,228 @@ double ReferenceWrite(const std::string& displayName, int width, int height,
     return best;
 }
 
-void Run(const bench::Scenario& scenario, int frames, int blocks) {
-    const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
-                                     std::to_string(scenario.height) + "x24");
-    screen::x11::X11Platform platform(screen::x11::X11Platform::Options{.paceFlips = false});
-    screen::Window& window = platform.MainWindow();
-    screen::modulDirectX display(platform);
-    screen::Font font{"Symbol", 24.75F, 400, 2};
-    display.InitDisplay(window.HWND(), font);
-    window.Show();
-
-    bench::FixedSeedRandom random;
-    rain::RainField field(random);
-    bench::SetUpField(field, scenario);
-    font.Size = field.CellWidth;
-
-    screen::Surface& primary = *display.PrimarySurface;
-    screen::Surface& back = *display.BackSurface;
-    // The same draws recorded into a composer of the benchmark's own, for the frame's figures;
-    // only while they are gathered, never while the frames are timed.
-    screen::core::FrameComposer shadow;
-    shadow.SetFrameSize(scenario.width, scenario.height);
-    bench::RecordingSurface recorded(shadow, &back);
-    recorded.SetFont(font);
-    IgnoredEvents events;
-    const auto rainFrame = [&] {
-        field.StepFrame(recorded);
-        primary.Flip(back, screen::DDFLIP_WAIT);
-        display.ClearSurface(recorded);
-        window.DoEvents(events);
-    };
-
-    // Every trail grows to its full length within a pass over the rows.
-    recorded.recording = false;
-    for (int i = 0; i < 2 * scenario.rows + 10; ++i) {
-        rainFrame();
-    }
-
-    constexpr int kFigureFrames = 10;
-    const std::int32_t pitch = scenario.width * 4;
-    std::vector<std::uint8_t> memory(std::size_t(pitch) * scenario.height + 64);
-    auto* image = memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
-    recorded.recording = true;
-    double drawn = 0;
-    double visible = 0;
-    double coverage = 0;
-    double lines = 0;
-    std::vector<std::size_t> lastLines;
-    for (int i = 0; i < kFigureFrames; ++i) {
-        field.StepFrame(recorded);
-        shadow.Compose(0, {image, pitch, scenario.width, scenario.height});
-        const auto& stats = shadow.stats();
-        drawn += static_cast<double>(stats.glyphsDrawn);
-        visible += static_cast<double>(stats.glyphsVisible);
-        coverage += static_cast<double>(stats.coveragePixels);
-        lines += static_cast<double>(stats.chunksDrawn);
-        lastLines = bench::LineOffsets(shadow.DrawnChunks(0), pitch);
-        primary.Flip(back, screen::DDFLIP_WAIT);
-        display.ClearSurface(recorded);
-        window.DoEvents(events);
-    }
-    recorded.recording = false;
-
+// The CPU milliseconds a frame costs the program and its display server, and the wall time.
+struct Cost {
     double clientMs = 1e9;
     double serverMs = 1e9;
     double wallMs = 1e9;
-    double referenceMs = 1e9;
-    for (int block = 0; block < blocks; ++block) {
-        const double wall = Seconds(CLOCK_MONOTONIC);
-        const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double serverCpu = ProcessSeconds(server.pid());
-        for (int i = 0; i < frames; ++i) {
-            rainFrame();
+
+    // The least of each figure, since the machine may be shared.
+    void KeepLeast(const Cost& block) {
+        clientMs = std::min(clientMs, block.clientMs);
+        serverMs = std::min(serverMs, block.serverMs);
+        wallMs = std::min(wallMs, block.wallMs);
+    }
+};
+
+// The CPU time of another process to the nanosecond, its threads that ended included.
+clockid_t ProcessClock(pid_t pid) {
+    clockid_t clock{};
+    if (clock_getcpuclockid(pid, &clock) != 0) {
+        throw std::runtime_error("cannot read the CPU time of process " + std::to_string(pid));
+    }
+    return clock;
+}
+
+// The rain of a scenario drawn through the display module on a platform, as the program draws
+// it, with its draws recorded into a composer of the benchmark's own for the frame's figures;
+// only while they are gathered, never while the frames are timed.
+class Rain {
+public:
+    Rain(screen::Platform& platform, screen::Window& window, const bench::Scenario& scenario)
+        : scenario_(scenario), window_(window), display_(platform), field_(random_) {
+        screen::Font font{"Symbol", 24.75F, 400, 2};
+        display_.InitDisplay(window.HWND(), font);
+        window.Show();
+        screen::SurfaceDesc desc;
+        display_.PrimarySurface->GetSurfaceDesc(desc);
+        if (desc.width != scenario.width || desc.height != scenario.height) {
+            throw std::runtime_error("the window is " + std::to_string(desc.width) + " x " +
+                                     std::to_string(desc.height) + " pixels, not the screen's");
         }
-        clientMs = std::min(clientMs, (Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames);
-        serverMs = std::min(serverMs, (ProcessSeconds(server.pid()) - serverCpu) * 1e3 / frames);
-        wallMs = std::min(wallMs, (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames);
-        referenceMs = std::min(
-            referenceMs,
-            ReferenceWrite(server.display(), scenario.width, scenario.height, lastLines, 5) * 1e3);
+        bench::SetUpField(field_, scenario);
+        font.Size = field_.CellWidth;
+        shadow_.SetFrameSize(scenario.width, scenario.height);
+        recorded_ = std::make_unique<bench::RecordingSurface>(shadow_, display_.BackSurface.get());
+        recorded_->SetFont(font);
+        recorded_->recording = false;
+        // Every trail grows to its full length within a pass over the rows; off the display,
+        // since a compositor would show those frames at its own pace. A few frames on the
+        // display then bring its damage to the rain's.
+        bench::RecordingSurface nowhere(shadow_, nullptr);
+        nowhere.recording = false;
+        nowhere.SetFont(font);
+        for (int i = 0; i < 2 * scenario.rows + 10; ++i) {
+            field_.StepFrame(nowhere);
+        }
+        for (int i = 0; i < 10; ++i) {
+            Frame();
+        }
     }
 
-    std::printf("%-42s cells of %d px\n", scenario.name, field.CellWidth);
+    int cellWidth() const { return field_.CellWidth; }
+
+    // The frame's figures, averaged over a few frames, and the lines that the last one drew.
+    struct Figures {
+        double drawn = 0;
+        double visible = 0;
+        double coverage = 0;
+        double lines = 0;
+        std::vector<std::size_t> lastLines;
+    };
+    Figures Gather() {
+        constexpr int kFrames = 10;
+        const std::int32_t pitch = scenario_.width * 4;
+        std::vector<std::uint8_t> memory(std::size_t(pitch) * scenario_.height + 64);
+        auto* image =
+            memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
+        Figures figures;
+        recorded_->recording = true;
+        for (int i = 0; i < kFrames; ++i) {
+            Frame([&] {
+                shadow_.Compose(0, {image, pitch, scenario_.width, scenario_.height});
+                const auto& stats = shadow_.stats();
+                figures.drawn += static_cast<double>(stats.glyphsDrawn) / kFrames;
+                figures.visible += static_cast<double>(stats.glyphsVisible) / kFrames;
+                figures.coverage += static_cast<double>(stats.coveragePixels) / kFrames;
+                figures.lines += static_cast<double>(stats.chunksDrawn) / kFrames;
+                figures.lastLines = bench::LineOffsets(shadow_.DrawnChunks(0), pitch);
+            });
+        }
+        recorded_->recording = false;
+        return figures;
+    }
+
+    // What a block of frames costs, per frame; server is the display server's process. With a
+    // refresh, each frame is followed by a sleep until the next tick of that rate, as the
+    // program's paced flips wait; the CPU caches cool down meanwhile as they do in the program.
+    Cost Block(int frames, pid_t server, int refresh = 0) {
+        const clockid_t serverClock = ProcessClock(server);
+        const double wall = Seconds(CLOCK_MONOTONIC);
+        const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double serverCpu = Seconds(serverClock);
+        const std::int64_t period = refresh > 0 ? 1'000'000'000 / refresh : 0;
+        std::int64_t tick = Nanoseconds();
+        for (int i = 0; i < frames; ++i) {
+            Frame();
+            if (period > 0) {
+                // A frame that took longer than a tick waits for the next one from now.
+                tick = std::max(tick + period, Nanoseconds());
+                const timespec until{static_cast<time_t>(tick / 1'000'000'000),
+                                     static_cast<long>(tick % 1'000'000'000)};
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+            }
+        }
+        return {(Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames,
+                (Seconds(serverClock) - serverCpu) * 1e3 / frames,
+                (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames};
+    }
+
+private:
+    static std::int64_t Nanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    }
+
+    // A frame as the program draws it; recorded runs between the step and the flip.
+    void Frame(const std::function<void()>& recorded = {}) {
+        field_.StepFrame(*recorded_);
+        if (recorded) {
+            recorded();
+        }
+        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
+        display_.ClearSurface(*recorded_);
+        window_.DoEvents(events_);
+    }
+
+private:
+    const bench::Scenario& scenario_;
+    screen::Window& window_;
+    screen::modulDirectX display_;
+    bench::FixedSeedRandom random_;
+    rain::RainField field_;
+    screen::core::FrameComposer shadow_;
+    // Draws into the display's back surface, which InitDisplay makes.
+    std::unique_ptr<bench::RecordingSurface> recorded_;
+    IgnoredEvents events_;
+};
+
+// The compositor's name of its one output's global.
+std::uint32_t OnlyOutput() {
+    screen::wayland::WaylandConnection wayland;
+    if (wayland.outputs().size() != 1) {
+        throw std::runtime_error("sway has " + std::to_string(wayland.outputs().size()) +
+                                 " outputs, not one");
+    }
+    return wayland.outputs().front().name;
+}
+
+// Both display servers run side by side, and their blocks take turns, so that whatever else the
+// machine does weighs on each alike.
+void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
+    const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
+                                     std::to_string(scenario.height) + "x24");
+    screen::x11::X11Platform x11(screen::x11::X11Platform::Options{.paceFlips = false});
+    Rain onX(x11, x11.MainWindow(), scenario);
+    const Rain::Figures figures = onX.Gather();
+
+    const bench::HeadlessSway sway(scenario.width, scenario.height, refresh);
+    screen::wayland::WaylandPlatform wayland(OnlyOutput());
+    Rain onWayland(wayland, wayland.MainWindow(), scenario);
+
+    Cost backToBack;
+    Cost paced;
+    Cost onSway;
+    double referenceMs = 1e9;
+    for (int block = 0; block < blocks; ++block) {
+        backToBack.KeepLeast(onX.Block(frames, server.pid()));
+        referenceMs = std::min(referenceMs, ReferenceWrite(server.display(), scenario.width,
+                                                           scenario.height, figures.lastLines, 5) *
+                                                1e3);
+        paced.KeepLeast(onX.Block(frames, server.pid(), refresh));
+        // The flip waits for sway's frame callback, as the program's does.
+        onSway.KeepLeast(onWayland.Block(frames, sway.pid()));
+    }
+
+    std::printf("%-42s cells of %d px\n", scenario.name, onX.cellWidth());
     std::printf("  glyphs %.0f drawn, %.0f visible; %.0f coverage px; L %.0f lines\n",
-                drawn / kFigureFrames, visible / kFigureFrames, coverage / kFigureFrames,
-                lines / kFigureFrames);
-    std::printf("  t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   wall %.3f ms\n",
-                referenceMs, clientMs, serverMs, wallMs);
-    std::printf("  R %.2f   R_X %.2f\n", clientMs / referenceMs,
-                (clientMs + serverMs) / referenceMs);
+                figures.drawn, figures.visible, figures.coverage, figures.lines);
+    std::printf(
+        "  X11, back to back: t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   "
+        "wall %.3f ms\n",
+        referenceMs, backToBack.clientMs, backToBack.serverMs, backToBack.wallMs);
+    std::printf("                     R %.2f   R_X %.2f\n", backToBack.clientMs / referenceMs,
+                (backToBack.clientMs + backToBack.serverMs) / referenceMs);
+    std::printf("  X11, at %3d Hz:                    client cpu %.3f ms   server cpu %.3f ms\n",
+                refresh, paced.clientMs, paced.serverMs);
+    std::printf(
+        "  Wayland, at %3d Hz:                client cpu %.3f ms   compositor cpu %.3f ms"
+        "   wall %.3f ms\n",
+        refresh, onSway.clientMs, onSway.serverMs, onSway.wallMs);
+    std::printf("  Wayland/X11 at %3d Hz:             client %.2f   compositor/server %.2f\n",
+                refresh, onSway.clientMs / paced.clientMs, onSway.serverMs / paced.serverMs);
     std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
-    if (frames <= 0) {
-        std::fprintf(stderr, "usage: %s [frames per block]\n", argv[0]);
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int refresh = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (frames <= 0 || refresh <= 0) {
+        std::fprintf(stderr, "usage: %s [frames per block] [sway's refresh in Hz]\n", argv[0]);
         return 2;
     }
-    constexpr int kBlocks = 5;
+    constexpr int kBlocks = 10;
     std::printf(
-        "%d blocks of %d frames each, flips not paced, own Xvfb per size, least per block\n",
-        kBlocks, frames);
+        "%d blocks of %d frames each, least per block, an Xvfb and a headless sway (pixman) of\n"
+        "its own per size; X11 back to back and paced at %d Hz, Wayland by sway's frame\n"
+        "callbacks at %d Hz\n",
+        kBlocks, frames, refresh, refresh);
     try {
         for (const bench::Scenario& scenario : bench::kScenarios) {
-            Run(scenario, frames, kBlocks);
+            Run(scenario, frames, kBlocks, refresh);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark stopped: %s\n", error.what());

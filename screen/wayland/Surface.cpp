@@ -21,6 +21,14 @@ constexpr std::int32_t kFailed = -1;
 Surface::Surface(WaylandConnection& wayland, std::int32_t outputScale)
     : wayland_(wayland), scale_(kScaleUnit * std::max(outputScale, 1)) {
     surface_ = wl_compositor_create_surface(wayland_.compositor());
+    // The rain covers every pixel of its surface: the compositor need not draw what lies beneath.
+    // The region is in the surface's own units, which under a viewport are not the buffer's
+    // pixels; covering everything holds at any scale.
+    wl_region* opaque = wl_compositor_create_region(wayland_.compositor());
+    wl_region_add(opaque, 0, 0, std::numeric_limits<std::int32_t>::max(),
+                  std::numeric_limits<std::int32_t>::max());
+    wl_surface_set_opaque_region(surface_, opaque);
+    wl_region_destroy(opaque);
     if (wayland_.fractionalScale() != nullptr) {
         // The buffer scale stays 1: the viewport alone maps the buffer onto the surface.
         viewport_ = wp_viewporter_get_viewport(wayland_.viewporter(), surface_);

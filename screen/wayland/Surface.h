@@ -1,8 +1,9 @@
 // What the rain's surface on one output is whatever its role: its size as the compositor gives
 // it, the buffer's size in the output's own pixels, and the frames shown on it, each asked for by
-// a frame callback. Where the compositor offers fractional scale and a viewporter, the buffer has
-// the output's fractional scale and a viewport shows it at the surface's size; otherwise it has
-// the output's integer scale as the surface's buffer scale.
+// a frame callback. It is marked opaque all over, for the rain hides what lies beneath. Where the
+// compositor offers fractional scale and a viewporter, the buffer has the output's fractional scale
+// and a viewport shows it at the surface's size; otherwise it has the output's integer scale as the
+// surface's buffer scale.
 #pragma once
 
 #include <cstdint>

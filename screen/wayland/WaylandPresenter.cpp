@@ -1,10 +1,27 @@
 #include "screen/wayland/WaylandPresenter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
 #include "screen/posix/StopSignals.h"
 
 namespace screen::wayland {
+
+namespace {
+
+// What one more damage rectangle costs a compositor, in pixels it copies in the same time: on
+// headless sway drawing with pixman, about 4.5 microseconds against 0.16 nanoseconds a pixel,
+// with hundreds of rectangles at 4K, whose count slows the handling of each. The parts that suit
+// the X server's cheap put requests are far too many here.
+constexpr std::int64_t kPixelsPerRectangle = 28000;
+
+std::int64_t Area(const Rect& rect) {
+    return std::int64_t{rect.right - rect.left} * (rect.bottom - rect.top);
+}
+
+}  // namespace
 
 WaylandPresenter::WaylandPresenter(WaylandWindow& window)
     : window_(window), buffers_(window.wayland()) {}
@@ -46,6 +63,17 @@ core::Presenter::Image WaylandPresenter::Acquire(std::int32_t width, std::int32_
 void WaylandPresenter::Present(std::span<const Rect> parts) {
     if (acquired_ < 0) {
         return;
+    }
+    // The one rectangle around the parts where it costs the compositor less than they would.
+    Rect around = parts.empty() ? Rect{} : parts.front();
+    std::int64_t cost = 0;
+    for (const Rect& part : parts) {
+        around = {std::min(around.left, part.left), std::min(around.top, part.top),
+                  std::max(around.right, part.right), std::max(around.bottom, part.bottom)};
+        cost += Area(part) + kPixelsPerRectangle;
+    }
+    if (!parts.empty() && cost >= Area(around) + kPixelsPerRectangle) {
+        parts = {&around, 1};
     }
     ShmBuffers::Buffer& buffer = buffers_[acquired_];
     buffer.busy = true;

@@ -161,6 +161,92 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     EXPECT_EQ(compositor.Commits(), 2);
 }
 
+// Every damage rectangle costs the compositor, so glyphs close together reach it as the one
+// rectangle around them, and only glyphs far apart as rectangles of their own; and it is told
+// that the rain hides whatever lies beneath its surface, whatever the surface's role and scale.
+TEST(WaylandLayerTest, TheCompositorGetsFewDamageRectanglesOverAnOpaqueSurface) {
+    struct Compositor {
+        const char* name;
+        std::vector<std::string> options;
+        long long whole;  // pixels of the buffer
+    };
+    const Compositor compositors[] = {
+        {"layer surface", {}, 640 * 480},
+        {"toplevel", {"no-layer-shell", "xdg-shell"}, 640 * 480},
+        // The opaque region is in the surface's units, the damage in the buffer's pixels.
+        {"layer surface at fractional scale 1.5", {"fractional=180"}, 960 * 720},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> glyphs;
+        bool together;   // in the one rectangle around them, or each in rectangles of its own
+        long long most;  // pixels of damage
+    };
+    const Case cases[] = {
+        {"eight glyphs in 200 x 100 pixels",
+         {{100, 100},
+          {150, 100},
+          {200, 100},
+          {250, 100},
+          {100, 160},
+          {150, 160},
+          {200, 160},
+          {250, 160}},
+         true,
+         300 * 140},
+        {"two glyphs in opposite corners", {{8, 8}, {610, 450}}, false, 20000},
+    };
+    for (const Compositor& tested : compositors) {
+        SCOPED_TRACE(tested.name);
+        FakeCompositor compositor(1, tested.options);
+        ASSERT_TRUE(compositor.ready());
+        EXPECT_EQ(compositor.Ask("frames"), "frames");
+        std::uint32_t output = 0;
+        {
+            screen::wayland::WaylandConnection probe;
+            ASSERT_EQ(probe.outputs().size(), 1U);
+            output = probe.outputs().front().name;
+        }
+        screen::wayland::WaylandPlatform platform(output);
+        screen::modulDirectX display(platform);
+        display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+        EXPECT_EQ(compositor.Ask("damage 0"), "damage 1 " + std::to_string(tested.whole))
+            << "the first frame goes whole";
+        EXPECT_EQ(compositor.Ask("opaque 0"), "opaque 1");
+
+        const auto damage = [&] {
+            std::istringstream answer(compositor.Ask("damage 0"));
+            std::string word;
+            int rects = 0;
+            long long area = 0;
+            answer >> word >> rects >> area;
+            return std::pair{rects, area};
+        };
+        screen::Surface& back = *display.BackSurface;
+        for (const Case& c : cases) {
+            back.SetForeColor(0x00FF00);
+            for (const auto& [x, y] : c.glyphs) {
+                back.DrawText(x, y, u"A", false);
+            }
+            display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+            const auto [rects, area] = damage();
+            if (c.together) {
+                EXPECT_EQ(rects, 1) << c.name;
+            } else {
+                EXPECT_GE(rects, 2) << c.name;
+            }
+            EXPECT_GT(area, 0) << c.name;
+            EXPECT_LT(area, c.most) << c.name;
+            // Cleared frames take the glyphs away again, from both buffers.
+            for (int i = 0; i < 2; ++i) {
+                display.ClearSurface(back);
+                display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+            }
+        }
+        EXPECT_EQ(compositor.Ask("opaque 0"), "opaque 1") << "after the frames";
+    }
+}
+
 TEST(WaylandLayerTest, ACompositorWithNeitherShellIsToldApartFromNone) {
     {
         FakeCompositor compositor(1, {"no-layer-shell"});

@@ -21,6 +21,10 @@
 //   scale N     -> "scale": sends the preferred scale N to every fractional-scale object
 //   configure W H -> "configure": configures every layer surface and toplevel anew at W x H
 //   surfaces    -> "surfaces N": how many surfaces were made so far
+//   damage I    -> "damage N AREA": the damage rectangles of the last commit of surface I that
+//                  showed a buffer, and the pixels that they cover, overlaps counted twice
+//   opaque I    -> "opaque 1" when that commit showed surface I marked opaque all over (its
+//                  viewport's destination, else its buffer over its buffer scale), else "opaque 0"
 //   surface I   -> "surface I:" and what surface I (from 0, in the order they were made) was told
 //                  and did, in order, each a word: "buffer-scale=S", "viewport", "fractional",
 //                  "layer=O" or "toplevel" (the role, O the output's number from 0),
@@ -28,13 +32,16 @@
 //                  "ack=SERIAL", "destination=WxH", and "buffer=WxH" for each commit that shows a
 //                  buffer of another size than the one before
 // It sends no frame callback unless told to, and ends when its standard input does.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,6 +61,27 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+
+// A rectangle of a region, its far edges exclusive; wide enough for any sum of a request's values.
+struct Box {
+    long long left;
+    long long top;
+    long long right;
+    long long bottom;
+};
+
+// What a region was made of. A subtraction is not worked out: a region with one counts as
+// covering nothing.
+struct Region {
+    std::vector<Box> added;
+    bool subtracted = false;
+
+    bool Covers(int width, int height) const {
+        return !subtracted && std::any_of(added.begin(), added.end(), [&](const Box& box) {
+            return box.left <= 0 && box.top <= 0 && box.right >= width && box.bottom >= height;
+        });
+    }
+};
 
 // A buffer of the client's, which it may destroy at any time: forgotten then.
 class Held {
@@ -99,6 +127,17 @@ struct Record {
     bool configured = false;
     int shownWidth = 0;
     int shownHeight = 0;
+    int bufferScale = 1;
+    int destinationWidth = 0;  // 0 for none
+    int destinationHeight = 0;
+    int damageRects = 0;  // since the last commit
+    long long damageArea = 0;
+    std::optional<Region> pendingOpaque;  // set since the last commit
+    Region opaqueRegion;
+    // Of the last commit that showed a buffer.
+    int shownDamageRects = 0;
+    long long shownDamageArea = 0;
+    bool opaque = false;
 };
 
 struct Compositor {
@@ -184,8 +223,25 @@ void Configure(Record& record, int width, int height) {
     Note(record, "configure=" + std::to_string(serial) + ":" + Size(width, height));
 }
 
+void DamageBuffer(wl_client*, wl_resource* resource, int32_t, int32_t, int32_t width,
+                  int32_t height) {
+    Record& record = RecordOf(resource);
+    ++record.damageRects;
+    record.damageArea += static_cast<long long>(width) * height;
+}
+
+void SetOpaqueRegion(wl_client*, wl_resource* resource, wl_resource* region) {
+    // The region is taken as it is now: the client may change or destroy it at once.
+    RecordOf(resource).pendingOpaque =
+        region != nullptr ? *static_cast<Region*>(wl_resource_get_user_data(region)) : Region{};
+}
+
 void Commit(wl_client*, wl_resource* resource) {
     Record& record = RecordOf(resource);
+    if (record.pendingOpaque) {
+        record.opaqueRegion = std::move(*record.pendingOpaque);
+        record.pendingOpaque.reset();
+    }
     if ((record.layer != nullptr || record.toplevel != nullptr) && !record.configured) {
         record.configured = true;
         const bool zero = record.toplevel != nullptr && state.zeroSize;
@@ -202,7 +258,14 @@ void Commit(wl_client*, wl_resource* resource) {
                 record.shownWidth = width;
                 record.shownHeight = height;
             }
+            // The opaque region is in the surface's own units, not the buffer's pixels.
+            const bool viewed = record.destinationWidth > 0;
+            record.opaque = record.opaqueRegion.Covers(
+                viewed ? record.destinationWidth : width / record.bufferScale,
+                viewed ? record.destinationHeight : height / record.bufferScale);
         }
+        record.shownDamageRects = record.damageRects;
+        record.shownDamageArea = record.damageArea;
         // The compositor holds on to the newest buffer only.
         if (record.shown.get() != nullptr && record.shown.get() != pending) {
             wl_buffer_send_release(record.shown.get());
@@ -210,22 +273,26 @@ void Commit(wl_client*, wl_resource* resource) {
         record.shown.Set(pending);
         record.pending.Set(nullptr);
     }
+    record.damageRects = 0;
+    record.damageArea = 0;
 }
 
 void SetBufferScale(wl_client*, wl_resource* resource, int32_t scale) {
-    Note(RecordOf(resource), "buffer-scale=" + std::to_string(scale));
+    Record& record = RecordOf(resource);
+    record.bufferScale = scale > 0 ? scale : 1;
+    Note(record, "buffer-scale=" + std::to_string(scale));
 }
 
 const struct wl_surface_interface kSurface = {Destroy,
                                               Attach,
                                               Ignore<int32_t, int32_t, int32_t, int32_t>,
                                               Frame,
-                                              Ignore<wl_resource*>,
+                                              SetOpaqueRegion,
                                               Ignore<wl_resource*>,
                                               Commit,
                                               Ignore<int32_t>,
                                               SetBufferScale,
-                                              Ignore<int32_t, int32_t, int32_t, int32_t>,
+                                              DamageBuffer,
                                               Ignore<int32_t, int32_t>};
 
 void CreateSurface(wl_client* client, wl_resource* resource, uint32_t id) {
@@ -240,12 +307,25 @@ void CreateSurface(wl_client* client, wl_resource* resource, uint32_t id) {
                                    });
 }
 
-const struct wl_region_interface kRegion = {Destroy, Ignore<int32_t, int32_t, int32_t, int32_t>,
-                                            Ignore<int32_t, int32_t, int32_t, int32_t>};
+Region& RegionOf(wl_resource* resource) {
+    return *static_cast<Region*>(wl_resource_get_user_data(resource));
+}
+
+void AddToRegion(wl_client*, wl_resource* resource, int32_t x, int32_t y, int32_t width,
+                 int32_t height) {
+    RegionOf(resource).added.push_back({x, y, x + 0LL + width, y + 0LL + height});
+}
+
+void SubtractFromRegion(wl_client*, wl_resource* resource, int32_t, int32_t, int32_t, int32_t) {
+    RegionOf(resource).subtracted = true;
+}
+
+const struct wl_region_interface kRegion = {Destroy, AddToRegion, SubtractFromRegion};
 
 void CreateRegion(wl_client* client, wl_resource*, uint32_t id) {
     wl_resource* region = wl_resource_create(client, &wl_region_interface, 1, id);
-    wl_resource_set_implementation(region, &kRegion, nullptr, nullptr);
+    wl_resource_set_implementation(region, &kRegion, new Region,
+                                   [](wl_resource* gone) { delete &RegionOf(gone); });
 }
 
 const struct wl_compositor_interface kCompositor = {CreateSurface, CreateRegion};
@@ -362,7 +442,10 @@ void BindWmBase(wl_client* client, void*, uint32_t version, uint32_t id) {
 }
 
 void SetDestination(wl_client*, wl_resource* resource, int32_t width, int32_t height) {
-    Note(RecordOf(resource), "destination=" + Size(width, height));
+    Record& record = RecordOf(resource);
+    record.destinationWidth = width > 0 ? width : 0;
+    record.destinationHeight = height > 0 ? height : 0;
+    Note(record, "destination=" + Size(width, height));
 }
 
 const struct wp_viewport_interface kViewport = {
@@ -485,6 +568,16 @@ void Answer(const std::string& line) {
         std::printf("configure\n");
     } else if (command == "surfaces") {
         std::printf("surfaces %zu\n", state.records.size());
+    } else if (command == "damage" || command == "opaque") {
+        const auto index = static_cast<std::size_t>(std::atoi(argument.c_str()));
+        if (index >= state.records.size()) {
+            std::printf("%s none\n", command.c_str());
+        } else if (command == "damage") {
+            const Record& record = state.records[index];
+            std::printf("damage %d %lld\n", record.shownDamageRects, record.shownDamageArea);
+        } else {
+            std::printf("opaque %d\n", state.records[index].opaque ? 1 : 0);
+        }
     } else if (command == "surface") {
         const auto index = static_cast<std::size_t>(std::atoi(argument.c_str()));
         std::printf("surface %zu:%s\n", index,
