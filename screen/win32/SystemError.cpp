@@ -9,6 +9,11 @@
 namespace screen::win32 {
 
 std::string SystemMessage(std::uint32_t code) {
+    // A call that failed without setting an error: the report says no reason rather than
+    // "The operation completed successfully".
+    if (code == ERROR_SUCCESS) {
+        return {};
+    }
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

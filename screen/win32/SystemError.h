@@ -7,7 +7,7 @@
 namespace screen::win32 {
 
 // The system's message for an error code of GetLastError (or an HRESULT), without its line end;
-// the code in hex where the system has no message for it.
+// the code in hex where the system has no message for it, and nothing for no error.
 std::string SystemMessage(std::uint32_t code);
 // The message of the calling thread's last error.
 std::string LastErrorMessage();
