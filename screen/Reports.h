@@ -118,6 +118,15 @@ inline std::string FontsNotConfigured() {
            "check FONTCONFIG_FILE.";
 }
 
+// The symbol font on Windows, which ships it with the system as symbol.ttf.
+inline std::string SymbolFontMissingOnWindows() {
+    return "The Symbol font is missing: Windows has no font of that name, which comes with "
+           "Windows as symbol.ttf in its Fonts folder; put it back there.";
+}
+inline std::string GlyphsNotDrawnOnWindows(std::string_view why) {
+    return "The glyphs of the Symbol font cannot be drawn (" + Detail(why) + ").";
+}
+
 // The rain's own errors.
 inline std::string ZeroColumnsOrRows() {
     return "The settings ask for 0 glyph columns or 0 glyph rows, which leaves no room for a "

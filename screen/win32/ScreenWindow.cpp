@@ -17,9 +17,6 @@ std::int32_t ShiftState() noexcept {
            (GetKeyState(VK_MENU) < 0 ? 4 : 0);
 }
 
-// Outside the window's class, where HWND names the handle's type rather than the member.
-const ::HWND kTopmost = HWND_TOPMOST;
-
 }  // namespace
 
 ScreenBox VirtualScreen() noexcept {
@@ -205,8 +202,8 @@ bool ScreenWindow::Raise() noexcept {
     if (hwnd() == nullptr) {
         return false;
     }
-    return SetWindowPos(hwnd(), kTopmost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) !=
-           FALSE;
+    return SetWindowPos(hwnd(), SystemHandle(HWND_TOPMOST), 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) != FALSE;
 }
 
 }  // namespace screen::win32

@@ -13,15 +13,6 @@
 
 namespace screen::win32 {
 
-// A window handle as the display objects carry it, and back: 64-bit Windows keeps handles
-// within 32 bits, which sign-extend to the handle again.
-inline WindowHandle HandleOf(::HWND hwnd) noexcept {
-    return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(hwnd));
-}
-inline ::HWND HwndOf(WindowHandle handle) noexcept {
-    return reinterpret_cast<::HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(handle)));
-}
-
 class Win32Window : public core::OutputWindow {
 public:
     ~Win32Window() override;
