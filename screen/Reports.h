@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -220,6 +221,28 @@ inline std::string_view Usage() {
            "$XDG_CONFIG_HOME/tavrel/ (~/.config/tavrel/), then $XDG_CONFIG_DIRS/tavrel/\n"
            "(/etc/xdg/tavrel/). Exit status: 0 when ended by a key, a close, a signal or the\n"
            "daemon; 1 after an error report; 2 after a usage error.\n";
+}
+
+// The arguments that Windows starts the screen saver with, each as the user or Windows typed it.
+inline std::string UnknownScreenSaverArgument(std::string_view argument) {
+    return "Tavrel does not take the argument \"" + Typed(argument) +
+           "\"; Windows starts a screen saver with /s to show it, with /p and a window's handle "
+           "for its preview, or with /c for its settings.";
+}
+inline std::string ScreenSaverHandleMissing(std::string_view option) {
+    return "The argument " + Typed(option) + " needs the handle of a window after it, as in " +
+           Typed(option) + " 1234.";
+}
+// smallest: the least handle that the argument takes, 1 where a window must be named.
+inline std::string NotAScreenSaverHandle(std::string_view option, std::string_view value,
+                                         int smallest) {
+    return "The argument " + Typed(option) +
+           " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
+           " to 4294967295, not \"" + Typed(value) + "\".";
+}
+inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
+    return "The handle " + std::to_string(handle) +
+           " given for the preview names no window, so there is nothing to draw into.";
 }
 
 }  // namespace reports
