@@ -1,7 +1,10 @@
 #include "screen/win32/GdiPresenter.h"
 
+#include <algorithm>
+
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
+#include "screen/core/FramePacer.h"
 
 namespace screen::win32 {
 
@@ -24,6 +27,12 @@ bool GdiPresenter::Seen(std::int64_t) {
 }
 
 void GdiPresenter::WaitUntil(std::int64_t deadline) {
+    if (!seen_) {
+        // Nobody sees the frames, so the rain may step slowly: the waits cost the most, as each
+        // asks the system something. Input, a close request and the window's being seen again
+        // are noticed at the end of the wait.
+        deadline = std::max(deadline, core::FramePacer::Now() + kUnseenStep);
+    }
     wait_.Until(deadline, seen_);
 }
 

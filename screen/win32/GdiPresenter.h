@@ -26,6 +26,7 @@ public:
     core::PixelSize WindowSize() const override { return window_.ClientSize(); }
     // The window shows, and the session's screen can be seen.
     bool Seen(std::int64_t now) override;
+    // Waits for the refresh; a frame that nobody sees waits kUnseenStep at least.
     void WaitUntil(std::int64_t deadline) override;
     bool TakeExposure() override { return window_.TakeExposure(); }
 
@@ -36,6 +37,8 @@ public:
     std::uint32_t MapColour(Colour colour) const noexcept override {
         return DibImage::Pixel(colour);
     }
+
+    static constexpr std::int64_t kUnseenStep = 250'000'000;
 
 private:
     Win32Window& window_;
