@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace reports {
 
@@ -240,17 +239,6 @@ inline std::string NotAScreenSaverHandle(std::string_view option, std::string_vi
     return "The argument " + Typed(option) +
            " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
            " to 4294967295, not \"" + Typed(value) + "\".";
-}
-// What the screen saver's settings are until they have a dialog: each place of the settings file,
-// in the order searched, the first that holds one counting.
-inline std::string SettingsFilePlaces(const std::vector<std::string>& places) {
-    std::string text =
-        "Tavrel has no settings dialog yet. It reads its settings from the file "
-        "Tavrel_Setting.ini, in the first of these places that holds one:\n";
-    for (const std::string& place : places) {
-        text += "\n" + place;
-    }
-    return text;
 }
 inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
     return "The handle " + std::to_string(handle) +
