@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reports {
 
@@ -81,6 +82,9 @@ inline std::string WindowHasNoArea(int width, int height) {
 }
 inline std::string NoWindow(std::string_view why) {
     return "The X server refused Tavrel a window the size of the screen (" + Detail(why) + ").";
+}
+inline std::string WindowsRefusedAWindow(std::string_view why) {
+    return "Windows refused Tavrel a window the size of the screen (" + Detail(why) + ").";
 }
 inline std::string NoDisplayMode(int width, int height, int bits) {
     return "The display cannot show " + std::to_string(width) + " x " + std::to_string(height) +
@@ -239,6 +243,17 @@ inline std::string NotAScreenSaverHandle(std::string_view option, std::string_vi
     return "The argument " + Typed(option) +
            " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
            " to 4294967295, not \"" + Typed(value) + "\".";
+}
+// What the settings dialog shows until it has settings of its own: where the file is looked for,
+// one place a line, the first that holds it being read.
+inline std::string SettingsPlaces(const std::vector<std::string>& places) {
+    std::string text =
+        "Tavrel has no settings dialog yet. It reads Tavrel_Setting.ini from the first of these "
+        "places that holds one:";
+    for (const std::string& place : places) {
+        text += "\n" + Typed(place);
+    }
+    return text;
 }
 inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
     return "The handle " + std::to_string(handle) +
