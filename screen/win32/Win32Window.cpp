@@ -26,7 +26,7 @@ void RegisterClassOnce(const wchar_t* name, HCURSOR cursor, WNDPROC procedure) {
     kind.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     kind.lpszClassName = name;
     if (RegisterClassExW(&kind) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        throw DisplayError(core::kFailed, reports::Failed("making the window", LastErrorMessage()));
+        throw DisplayError(core::kFailed, reports::WindowsRefusedAWindow(LastErrorMessage()));
     }
 }
 
@@ -46,7 +46,7 @@ void Win32Window::Create(const Creation& creation) {
         creation.exStyle, creation.className, L"Tavrel", creation.style, creation.x, creation.y,
         creation.width, creation.height, creation.parent, nullptr, GetModuleHandleW(nullptr), this);
     if (made == nullptr) {
-        throw DisplayError(core::kFailed, reports::Failed("making the window", LastErrorMessage()));
+        throw DisplayError(core::kFailed, reports::WindowsRefusedAWindow(LastErrorMessage()));
     }
     RECT client{};
     GetClientRect(made, &client);
