@@ -9,7 +9,11 @@
  *   desktop_probe REPORT close PROGRAM  posts WM_CLOSE to each of those windows, as the system
  *                                       does to end a program, and writes "closed N"
  *   desktop_probe REPORT face NAME      writes "face F": the face that GDI gives for a font
- *                                       of that name in the symbol character set */
+ *                                       of that name in the symbol character set
+ *   desktop_probe REPORT pointer-shown  writes "pointer-shown S H P": S 1 when the pointer of
+ *                                       the foreground window's thread shows, H 1 when that
+ *                                       thread has a pointer image, P the foreground window's
+ *                                       program */
 #include <wchar.h>
 #include <windows.h>
 
@@ -75,6 +79,15 @@ int wmain(int argc, wchar_t** argv) {
         struct Listing listing = {report, argv[3], TRUE, 0};
         EnumWindows(ReportWindow, (LPARAM)&listing);
         WriteLine(report, L"closed %d", listing.closed);
+        return 0;
+    }
+    if (argc == 3 && wcscmp(argv[2], L"pointer-shown") == 0) {
+        CURSORINFO pointer = {sizeof pointer, 0, NULL, {0, 0}};
+        GetCursorInfo(&pointer);
+        wchar_t image[MAX_PATH * 2] = L"";
+        ImageOfWindow(GetForegroundWindow(), image, MAX_PATH * 2);
+        WriteLine(report, L"pointer-shown %d %d %ls", (pointer.flags & CURSOR_SHOWING) ? 1 : 0,
+                  pointer.hCursor != NULL ? 1 : 0, image);
         return 0;
     }
     if (argc == 4 && wcscmp(argv[2], L"face") == 0) {

@@ -119,6 +119,10 @@ class ScreenSaverTest(WineTestCase):
         windows = run.windows()
         self.assertEqual([window[:5] for window in windows], [(0, 0, WIDTH, HEIGHT, 1)],
                          f"not one topmost window over the screen: {windows}")
+        # The pointer of the window in front, which must be the rain's: hidden, or no image.
+        _, shown, image, program = self.desktop.probe("pointer-shown")[0].split(" ", 3)
+        self.assertTrue(program.startswith(run.program), f"{program} is in front")
+        self.assertTrue(shown == "0" or image == "0", "the pointer shows")
         self.end_with_a_key(run)
         self.assertEqual(run.windows(), [])
 
