@@ -65,7 +65,7 @@ class WineTestCase(unittest.TestCase):
         self.desktop.pointer_to(*CENTRE)
         run = self.start(*(arguments or ("/s",)), settings=settings)
         shot, uncovered = self.desktop.wait_covered(name)
-        self.assertTrue(run.running(), f"{run.arguments} ended with {run.process.returncode}")
+        self.assertTrue(run.running(), f"{run.arguments} {run.ended()}")
         self.assertEqual(uncovered, "", f"the rain does not cover the screen: {uncovered}")
         return run, shot
 
@@ -180,8 +180,22 @@ class ScreenSaverTest(WineTestCase):
             self.desktop.x("xdotool", "mousemove", *map(str, where))
             time.sleep(0.3)
         time.sleep(1.0)
-        self.assertTrue(run.running(), f"ended with {run.process.returncode} on a 2-pixel move")
+        self.assertTrue(run.running(), f"{run.ended()} on a 2-pixel move")
         self.end_with_a_key(run)
+
+    def test_the_start_is_where_the_pointer_is_even_where_wine_last_saw_it_elsewhere(self):
+        # Wine learns where the pointer is only from its own windows' events: it still
+        # believes it at the centre, where the rain's window is the first to see it.
+        self.desktop.pointer_to(*CENTRE)
+        self.desktop.x("xdotool", "mousemove", "200", "150")
+        run = self.start("/s")
+        _, uncovered = self.desktop.wait_covered("stale-pointer")
+        self.assertEqual(uncovered, "", f"{uncovered}; {run.ended()}")
+        time.sleep(1.0)
+        self.assertTrue(run.running(), "ended where the pointer had not moved")
+        since = time.monotonic()
+        self.desktop.x("xdotool", "mousemove", "250", "150")
+        self.assert_ends(run, 0, since=since)
 
     def test_a_second_screen_saver_ends_at_once_with_0_while_the_first_runs(self):
         first, _ = self.start_full_screen(name="first")
@@ -211,7 +225,7 @@ class MissingFontTest(WineTestCase):
         run = self.start("/s")
         box = poll(lambda: [window for window in run.windows() if window[5] == "#32770"] or
                    not run.running(), 20)
-        self.assertIsInstance(box, list, f"no message box; ended with {run.process.returncode}")
+        self.assertIsInstance(box, list, f"no message box; {run.ended()}")
         # The box must be seen: nothing of the program may cover the screen behind it.
         covering = [window for window in run.windows() if window[:4] == (0, 0, WIDTH, HEIGHT)]
         self.assertEqual(covering, [], "a full-screen window hides the report")
@@ -328,7 +342,7 @@ class ReportTest(WineTestCase):
         run = self.start("/s", settings=settings_text(20, 10, 0, 30))
         box = poll(lambda: [window for window in run.windows() if window[5] == "#32770"] or
                    not run.running(), 20)
-        self.assertIsInstance(box, list, f"no message box; ended with {run.process.returncode}")
+        self.assertIsInstance(box, list, f"no message box; {run.ended()}")
         covering = [window for window in run.windows() if window[:4] == (0, 0, WIDTH, HEIGHT)]
         self.assertEqual(covering, [], "a full-screen window hides the report")
         self.assertIn("0 glyph columns or 0 glyph rows", self.read_box(run))

@@ -101,12 +101,17 @@ class Desktop:
         self.counter += 1
         return os.path.join(self.folder, f"{self.counter}-{name}")
 
-    def start(self, command, name):
-        """Starts a Wine program in a process group of its own, its output in a log file."""
-        with open(self.path(name + ".log"), "w") as log:
-            return subprocess.Popen(["wine", *command], env=self.env, stdin=subprocess.DEVNULL,
-                                    stdout=log, stderr=subprocess.STDOUT,
-                                    start_new_session=True)
+    def start(self, command, name, debug=None):
+        """Starts a Wine program in a process group of its own, its output in a log file (the
+        process's `log`); debug, when given, is its WINEDEBUG."""
+        path = self.path(name + ".log")
+        env = self.env if debug is None else dict(self.env, WINEDEBUG=debug)
+        with open(path, "w") as log:
+            process = subprocess.Popen(["wine", *command], env=env,
+                                       stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        process.log = path
+        return process
 
     def run_wine(self, command, name, timeout=30):
         """Runs a Wine program to its end; its exit status."""
@@ -215,7 +220,8 @@ class ScreenSaver:
             with open(os.path.join(self.folder, "Tavrel_Setting.ini"), "wb") as file:
                 file.write(settings)
         self.program = windows_path(self.folder) + "\\"
-        self.process = desktop.start([self.binary, *arguments], "tavrel")
+        # Wine's own errors, should a run end for a reason that its box cannot tell.
+        self.process = desktop.start([self.binary, *arguments], "tavrel", debug="-all,err+all")
 
     def wait(self, timeout):
         """The exit status and the seconds it took to come; an AssertionError naming the run
@@ -230,6 +236,12 @@ class ScreenSaver:
 
     def running(self):
         return self.process.poll() is None
+
+    def ended(self):
+        """How the run ended, for a report: its status and what Wine said."""
+        with open(self.process.log, errors="replace") as file:
+            said = file.read()[-1500:]
+        return f"ended with {self.process.returncode}: {said!r}"
 
     def windows(self):
         return self.desktop.windows_of(self.program)
