@@ -28,6 +28,9 @@ COST_SECONDS = 5.0
 
 
 class WineTestCase(unittest.TestCase):
+    # The programs of the case that runs, which end with it (see case()).
+    case_stack = None
+
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop()
@@ -43,7 +46,7 @@ class WineTestCase(unittest.TestCase):
 
     def ending(self, program):
         """Ends the program with the case that runs, or else with the test."""
-        if getattr(self, "case_stack", None) is not None:
+        if self.case_stack is not None:
             self.case_stack.callback(program.close)
         else:
             self.addCleanup(program.close)
@@ -78,6 +81,15 @@ class WineTestCase(unittest.TestCase):
         reader = BoxReader(self.desktop, run)
         self.ending(reader)
         return reader
+
+    def assert_box_in_sight(self, run):
+        """That the run shows a message box, and nothing of its own over the screen that would
+        hide it."""
+        box = poll(lambda: [window for window in run.windows() if window[5] == "#32770"] or
+                   not run.running(), 20)
+        self.assertIsInstance(box, list, f"no message box; {run.ended()}")
+        covering = [window for window in run.windows() if window[:4] == (0, 0, WIDTH, HEIGHT)]
+        self.assertEqual(covering, [], "a full-screen window hides the report")
 
     def assert_ends(self, run, status, within=ENDS_WITHIN, since=None):
         """That the run ends with the status within the seconds of `since` (a time.monotonic()
@@ -223,12 +235,7 @@ class MissingFontTest(WineTestCase):
         self.assertNotEqual(face, ["face Symbol"], "Wine still finds the Symbol font")
 
         run = self.start("/s")
-        box = poll(lambda: [window for window in run.windows() if window[5] == "#32770"] or
-                   not run.running(), 20)
-        self.assertIsInstance(box, list, f"no message box; {run.ended()}")
-        # The box must be seen: nothing of the program may cover the screen behind it.
-        covering = [window for window in run.windows() if window[:4] == (0, 0, WIDTH, HEIGHT)]
-        self.assertEqual(covering, [], "a full-screen window hides the report")
+        self.assert_box_in_sight(run)
         status, box = self.reader(run).result()
         print(f"\n  box: {box}", end=" ")
         self.assertEqual(status, 0, box)
@@ -340,11 +347,7 @@ class ReportTest(WineTestCase):
 
     def test_zero_columns_ends_with_1_and_its_sentence_in_a_box(self):
         run = self.start("/s", settings=settings_text(20, 10, 0, 30))
-        box = poll(lambda: [window for window in run.windows() if window[5] == "#32770"] or
-                   not run.running(), 20)
-        self.assertIsInstance(box, list, f"no message box; {run.ended()}")
-        covering = [window for window in run.windows() if window[:4] == (0, 0, WIDTH, HEIGHT)]
-        self.assertEqual(covering, [], "a full-screen window hides the report")
+        self.assert_box_in_sight(run)
         self.assertIn("0 glyph columns or 0 glyph rows", self.read_box(run))
         self.assert_ends(run, 1, within=5.0)
 
