@@ -307,7 +307,10 @@ class CostTest(WineTestCase):
         host = self.host(320, 240)
         run = self.start("/p", str(host.hwnd))
         host.wait_covered()
-        self.note("preview shown", self.shares(run, 1.0))
+        shown = self.shares(run, 2.0)
+        self.note("preview shown", shown)
+        # A preview that is seen draws: without that the measure would show nothing either way.
+        self.assertGreater(shown["tavrel.scr"], HIDDEN_PREVIEW_SHARE / 2, "no drawing measured")
         host.command("hide")
         time.sleep(1.0)
         hidden = self.shares(run, COST_SECONDS)
