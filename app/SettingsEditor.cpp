@@ -115,8 +115,14 @@ std::optional<std::string> SettingsEditor::Save(const EffectValues& values) {
                 Shown(file_.path), reports::SettingsFolderNotMade(Shown(file_.folder), *why));
         }
     }
-    for (std::size_t i = 0; i < kEditedSettings.size(); ++i) {
-        SetInUnnamedSection(Ini, kEditedSettings[i].key, Decimal(values[i]));
+    try {
+        for (std::size_t i = 0; i < kEditedSettings.size(); ++i) {
+            SetInUnnamedSection(Ini, kEditedSettings[i].key, Decimal(values[i]));
+        }
+    } catch (const std::exception& error) {
+        // A section at its 32767 parameters takes no new one, and memory can run out.
+        return reports::SettingsNotSaved(Shown(file_.path),
+                                         reports::SettingsFileNotEdited(error.what()));
     }
     if (!Ini.СохранитьФайл()) {
         return reports::SettingsNotSaved(Shown(file_.path), access_.whyNotSaved(file_.path));

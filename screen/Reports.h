@@ -173,6 +173,12 @@ inline std::string SettingsFolderNotWritable(std::string_view why) {
 inline std::string SettingsFileNotWritable(std::string_view why) {
     return "the file could not be written (" + Detail(why) + ")";
 }
+inline std::string SettingsFileNotEdited(std::string_view why) {
+    return "the file holds more than the dialog can edit (" + Detail(why) + ")";
+}
+inline std::string SettingsDialogFailed(std::string_view why) {
+    return "The settings dialog could not be shown (" + Detail(why) + ").";
+}
 
 // The command line.
 // What the user typed, with each control character (also those of UTF-8's C1 range, which a
