@@ -1,23 +1,11 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
-
+#include "app/WholeNumber.h"
 #include "screen/Reports.h"
 
 namespace app {
 
 namespace {
-
-// The whole of text as a number in base, or nothing when any of it is not a digit.
-template <class Number>
-std::optional<Number> WholeNumber(std::string_view text, int base = 10) {
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<std::uint8_t> SettingValue(std::string_view text) {
     const std::optional<unsigned> value = WholeNumber<unsigned>(text);

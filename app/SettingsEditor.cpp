@@ -85,7 +85,8 @@ SettingsFileToEdit ChooseSettingsFile(const Environment& environment) {
         return {std::u16string(rain::kSettingsFileName), false, u""};
     }
     const std::string name = ini::PathToBytes(rain::kSettingsFileName).value_or(std::string());
-    return {ini::PathFromBytes(JoinPath(folder, name)), false, ini::PathFromBytes(folder)};
+    return {ini::PathFromBytes(JoinPath(folder, name, environment.separator)), false,
+            ini::PathFromBytes(folder)};
 }
 
 SettingsEditor::SettingsEditor(SettingsFileToEdit file, SettingsFileAccess access)

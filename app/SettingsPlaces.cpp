@@ -13,13 +13,13 @@ std::string SettingsFileName() {
 
 }  // namespace
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    while (folder.size() > 1 && folder.back() == '/') {
+std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
+    while (folder.size() > 1 && folder.back() == separator) {
         folder.remove_suffix(1);
     }
     std::string path(folder);
-    if (path.empty() || path.back() != '/') {
-        path += '/';
+    if (path.empty() || path.back() != separator) {
+        path += separator;
     }
     path += name;
     return path;
@@ -29,10 +29,10 @@ std::vector<std::string> SettingsCandidates(const Environment& environment) {
     const std::string name = SettingsFileName();
     std::vector<std::string> candidates;
     if (!environment.executableFolder.empty()) {
-        candidates.push_back(JoinPath(environment.executableFolder, name));
+        candidates.push_back(JoinPath(environment.executableFolder, name, environment.separator));
     }
     for (const std::string& folder : environment.settingsFolders) {
-        candidates.push_back(JoinPath(folder, name));
+        candidates.push_back(JoinPath(folder, name, environment.separator));
     }
     return candidates;
 }

@@ -22,10 +22,13 @@ struct Environment {
     std::vector<std::string> settingsFolders;
     // Whether the path names a regular file, links followed.
     std::function<bool(const std::string& path)> isRegularFile;
+    // What the system puts between a folder and a name in it: a slash, or a backslash on
+    // Windows, so that the candidates look like the system's own paths.
+    char separator = '/';
 };
 
-// The folder and the name joined by one slash, whatever slashes the folder ends with.
-std::string JoinPath(std::string_view folder, std::string_view name);
+// The folder and the name joined by one separator, whatever separators the folder ends with.
+std::string JoinPath(std::string_view folder, std::string_view name, char separator = '/');
 
 // Returns the places to look for the settings file, in order: beside the executable (left out
 // when its folder is unknown), then in each settings folder.

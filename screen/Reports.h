@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reports {
 
@@ -81,6 +83,9 @@ inline std::string WindowHasNoArea(int width, int height) {
 inline std::string NoWindow(std::string_view why) {
     return "The X server refused Tavrel a window the size of the screen (" + Detail(why) + ").";
 }
+inline std::string WindowsRefusedAWindow(std::string_view why) {
+    return "Windows refused Tavrel a window the size of the screen (" + Detail(why) + ").";
+}
 inline std::string NoDisplayMode(int width, int height, int bits) {
     return "The display cannot show " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels at " + std::to_string(bits) + " bits a pixel, the size of its own desktop.";
@@ -116,6 +121,15 @@ inline std::string FontEngineFailed(int freeTypeError) {
 inline std::string FontsNotConfigured() {
     return "Fontconfig has no configuration, so no font can be found: reinstall fontconfig, or "
            "check FONTCONFIG_FILE.";
+}
+
+// The symbol font on Windows, which ships it with the system as symbol.ttf.
+inline std::string SymbolFontMissingOnWindows() {
+    return "The Symbol font is missing: Windows has no font of that name, which comes with "
+           "Windows as symbol.ttf in its Fonts folder; put it back there.";
+}
+inline std::string GlyphsNotDrawnOnWindows(std::string_view why) {
+    return "The glyphs of the Symbol font cannot be drawn (" + Detail(why) + ").";
 }
 
 // The rain's own errors.
@@ -244,6 +258,39 @@ inline std::string_view Usage() {
            "$XDG_CONFIG_HOME/tavrel/ (~/.config/tavrel/), then $XDG_CONFIG_DIRS/tavrel/\n"
            "(/etc/xdg/tavrel/). Exit status: 0 when ended by a key, a close, a signal or the\n"
            "daemon; 1 after an error report; 2 after a usage error.\n";
+}
+
+// The arguments that Windows starts the screen saver with, each as the user or Windows typed it.
+inline std::string UnknownScreenSaverArgument(std::string_view argument) {
+    return "Tavrel does not take the argument \"" + Typed(argument) +
+           "\"; Windows starts a screen saver with /s to show it, with /p and a window's handle "
+           "for its preview, or with /c for its settings.";
+}
+inline std::string ScreenSaverHandleMissing(std::string_view option) {
+    return "The argument " + Typed(option) + " needs the handle of a window after it, as in " +
+           Typed(option) + " 1234.";
+}
+// smallest: the least handle that the argument takes, 1 where a window must be named.
+inline std::string NotAScreenSaverHandle(std::string_view option, std::string_view value,
+                                         int smallest) {
+    return "The argument " + Typed(option) +
+           " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
+           " to 4294967295, not \"" + Typed(value) + "\".";
+}
+// What the settings dialog shows until it has settings of its own: where the file is looked for,
+// one place a line, the first that holds it being read.
+inline std::string SettingsPlaces(const std::vector<std::string>& places) {
+    std::string text =
+        "Tavrel has no settings dialog yet. It reads Tavrel_Setting.ini from the first of these "
+        "places that holds one:";
+    for (const std::string& place : places) {
+        text += "\n" + Typed(place);
+    }
+    return text;
+}
+inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
+    return "The handle " + std::to_string(handle) +
+           " given for the preview names no window, so there is nothing to draw into.";
 }
 
 }  // namespace reports

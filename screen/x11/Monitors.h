@@ -4,16 +4,12 @@
 
 #include <X11/Xlib.h>
 
+#include "screen/core/Placement.h"
+
 namespace screen::x11 {
 
 // A rectangle in the root window's coordinates.
-struct ScreenBox {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const ScreenBox&, const ScreenBox&) = default;
-};
+using ScreenBox = core::ScreenBox;
 
 class Monitors {
 public:

@@ -120,15 +120,11 @@ StandaloneWindow::~StandaloneWindow() {
 void StandaloneWindow::Take(XEvent& event) {
     grabs_.Notice(event);
     if (event.type == KeyPress) {
-        if (pendingCount_ < pending_.size()) {
-            pending_[pendingCount_++] = {false, KeyCodeOf(event.xkey), ShiftOf(event.xkey)};
-        }
+        pending_.Key(KeyCodeOf(event.xkey), ShiftOf(event.xkey));
     } else if (event.type == ClientMessage && event.xclient.window == window_ &&
                event.xclient.message_type == protocols_ && event.xclient.format == 32 &&
                static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_) {
-        if (pendingCount_ < pending_.size()) {
-            pending_[pendingCount_++] = {true, 0, 0};
-        }
+        pending_.Close();
     } else if ((event.type == MapNotify && event.xmap.window != window_) ||
                (event.type == ConfigureNotify && event.xconfigure.window != window_)) {
         restack_ = true;
@@ -236,17 +232,7 @@ void StandaloneWindow::DoEvents(WindowEvents& events) {
         }
     }
     restack_ = false;
-    for (std::size_t i = 0; i < pendingCount_; ++i) {
-        const Pending pending = pending_[i];
-        if (!pending.close) {
-            events.KeyDown(pending.keyCode, pending.shift);
-        } else if (!closing_) {
-            std::int32_t cancel = 0;
-            events.Unload(cancel);
-            closing_ = cancel == 0;
-        }
-    }
-    pendingCount_ = 0;
+    pending_.Deliver(events);
 }
 
 void StandaloneWindow::EndProgram() {

@@ -7,10 +7,8 @@
 // never moved.
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 #include "screen/core/OutputWindow.h"
+#include "screen/core/PendingInput.h"
 #include "screen/x11/InputGrabs.h"
 #include "screen/x11/Monitors.h"
 #include "screen/x11/XConnection.h"
@@ -55,16 +53,6 @@ public:
     void Place(const ScreenBox& box) noexcept;
 
 private:
-    // What arrived between two runs of the pending events, in its order: a key press or a close
-    // request. Nobody types faster than a frame can keep up with, and a key ends the rain, so a
-    // few are plenty; the rest of a burst is dropped.
-    struct Pending {
-        bool close = false;
-        std::int32_t keyCode = 0;
-        std::int32_t shift = 0;
-    };
-    static constexpr std::size_t kPendingMax = 16;
-
     float Twips(int pixels) const {
         return static_cast<float>(pixels) * static_cast<float>(twipsPerPixel_);
     }
@@ -82,11 +70,9 @@ private:
     Atom protocols_ = None;
     Atom deleteWindow_ = None;
     InputGrabs grabs_;
-    std::array<Pending, kPendingMax> pending_{};
-    std::size_t pendingCount_ = 0;
+    core::PendingInput pending_;
     bool exclusive_ = false;
     bool shown_ = false;
-    bool closing_ = false;
     bool restack_ = false;
     bool refit_ = false;
 };

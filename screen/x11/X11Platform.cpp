@@ -6,6 +6,7 @@
 #include "screen/Reports.h"
 #include "screen/core/Display.h"
 #include "screen/core/ErrorCodes.h"
+#include "screen/core/Placement.h"
 #include "screen/posix/StopSignals.h"
 #include "screen/posix/SymbolGlyphs.h"
 #include "screen/x11/FatalReport.h"
@@ -86,25 +87,13 @@ ScreenMetrics X11Platform::Screen() {
 std::int32_t X11Platform::SetWindowPos(WindowHandle hWnd, WindowHandle insertAfter, std::int32_t x,
                                        std::int32_t y, std::int32_t cx, std::int32_t cy,
                                        std::uint32_t flags) {
-    if (hosted_ || !display_->Owns(hWnd) ||
-        (insertAfter != HWND_TOPMOST && insertAfter != HWND_TOP)) {
-        return 0;
-    }
-    if ((flags & SWP_NOSIZE) == 0 && (cx <= 0 || cy <= 0)) {
+    if (hosted_ || !display_->Owns(hWnd) || !core::Placeable(insertAfter, cx, cy, flags)) {
         return 0;
     }
     // The window stays above every other one in either place: it raises itself again whenever
     // another is stacked over it, and it never takes the focus, which its grabs make needless.
     auto& window = static_cast<StandaloneWindow&>(*window_);
-    ScreenBox box = window.box();
-    if ((flags & SWP_NOMOVE) == 0) {
-        box.x = x;
-        box.y = y;
-    }
-    if ((flags & SWP_NOSIZE) == 0) {
-        box.width = cx;
-        box.height = cy;
-    }
+    const ScreenBox box = core::Placed(window.box(), x, y, cx, cy, flags);
     window.Place(box);
     window.Raise();
     return 1;

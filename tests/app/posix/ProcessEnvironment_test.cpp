@@ -15,7 +15,7 @@
 
 #include "app/SettingsPlaces.h"
 #include "ini/PathBytes.h"
-#include "ini/clsINI.h"
+#include "tests/app/ChosenSettings.h"
 #include "tests/fakes/TempDir.h"
 
 namespace {
@@ -176,13 +176,8 @@ protected:
         std::filesystem::create_directories(programs_);
     }
 
-    // The chosen path, and the value of Затухание Max that a load through it reads.
     std::pair<std::u16string, std::u16string> Chosen() const {
-        const std::u16string path =
-            app::SettingsFilePath(app::posix::EnvironmentOf(process_.process()));
-        clsINI ini;
-        ini.ЗагрузитьФайл(path);
-        return {path, ini.ПараметрЗначение(u"", u"Затухание Max")};
+        return tests::ChosenSettings(app::posix::EnvironmentOf(process_.process()));
     }
 
     const fakes::TempDir temp_;

@@ -18,7 +18,7 @@
 #include "ini/Windows1251.h"
 #include "rain/RainField.h"
 #include "screen/core/Blend.h"
-#include "screen/posix/SymbolGlyphs.h"
+#include "tests/screen/core/SystemGlyphs.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ public:
         return 0;
     }
     void SetFont(const screen::Font& font) override {
-        glyphs_ = fonts_.Glyphs(font);
+        glyphs_ = fonts_->Glyphs(font);
         composer_.KeepAlive(glyphs_);
     }
     void SetForeColor(screen::Colour colour) override { pixel_ = Pixel(colour); }
@@ -175,7 +175,7 @@ private:
 
     FrameComposer& composer_;
     Model& model_;
-    screen::posix::FontRasteriser fonts_{96};
+    std::unique_ptr<screen::core::GlyphSource> fonts_ = tests::SystemGlyphs();
     std::shared_ptr<screen::core::GlyphSet> glyphs_;
     std::uint32_t pixel_ = 0;
 };
