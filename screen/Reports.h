@@ -277,17 +277,6 @@ inline std::string NotAScreenSaverHandle(std::string_view option, std::string_vi
            " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
            " to 4294967295, not \"" + Typed(value) + "\".";
 }
-// What the settings dialog shows until it has settings of its own: where the file is looked for,
-// one place a line, the first that holds it being read.
-inline std::string SettingsPlaces(const std::vector<std::string>& places) {
-    std::string text =
-        "Tavrel has no settings dialog yet. It reads Tavrel_Setting.ini from the first of these "
-        "places that holds one:";
-    for (const std::string& place : places) {
-        text += "\n" + Typed(place);
-    }
-    return text;
-}
 inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
     return "The handle " + std::to_string(handle) +
            " given for the preview names no window, so there is nothing to draw into.";
