@@ -7,9 +7,11 @@
  *   ok           clicks OK (BM_CLICK)
  *   cancel       clicks Cancel
  *   escape       presses Esc in the control that has the focus
+ *   close        clicks the close box (the system command that it sends)
  *   read         writes "field N TEXT" for each field, "label N TEXT", "file-label TEXT",
  *                "file TEXT", "message TEXT", "focus N" (the field with the keyboard focus, -1
- *                for none), "owner HWND", "rect L T R B" (the dialog's), "work L T R B" (the
+ *                for none), "owner HWND" (0 for none) and "owner-rect L T R B" (the owner's,
+ *                when there is one), "rect L T R B" (the dialog's), "work L T R B" (the
  *                primary monitor's work area), "dpi-awareness N" (of the dialog's window: 0
  *                unaware, 1 the system's DPI, 2 each monitor's; -1 unknown),
  *                "updown N LOW HIGH BUDDY" (its range, and whether field N is its buddy),
@@ -147,8 +149,13 @@ static void Read(HANDLE report, HWND dialog) {
         }
     }
     WriteLine(report, L"focus %d", focus);
-    WriteLine(report, L"owner %llu", (unsigned long long)(UINT_PTR)GetWindow(dialog, GW_OWNER));
+    const HWND owner = GetWindow(dialog, GW_OWNER);
+    WriteLine(report, L"owner %llu", (unsigned long long)(UINT_PTR)owner);
     RECT rect;
+    if (owner != NULL && GetWindowRect(owner, &rect)) {
+        WriteLine(report, L"owner-rect %ld %ld %ld %ld", rect.left, rect.top, rect.right,
+                  rect.bottom);
+    }
     GetWindowRect(dialog, &rect);
     WriteLine(report, L"rect %ld %ld %ld %ld", rect.left, rect.top, rect.right, rect.bottom);
     MONITORINFO monitor;
@@ -221,6 +228,8 @@ int wmain(int argc, wchar_t** argv) {
             Click(report, dialog, IDOK);
         } else if (wcscmp(argv[i], L"cancel") == 0) {
             Click(report, dialog, IDCANCEL);
+        } else if (wcscmp(argv[i], L"close") == 0) {
+            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         } else if (wcscmp(argv[i], L"escape") == 0) {
             PressEscape(report, dialog);
         } else if (wcscmp(argv[i], L"read") == 0) {

@@ -136,7 +136,7 @@ TEST(PreviewWindow, CoversItsParentsClientAreaAndFollowsItsSize) {
     preview.DoEvents(events);
     EXPECT_EQ(events.resizes, 0);
 
-    SetWindowPos(parent.hwnd, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(parent.hwnd, nullptr, 0, 0, 400, 300, SWP_NOZORDER | screen::SWP_NOACTIVATE);
     preview.DoEvents(events);
     EXPECT_EQ(events.resizes, 1);
     EXPECT_EQ(preview.ScreenSize(), (screen::core::PixelSize{400, 300}));
