@@ -12,8 +12,7 @@
  *                "file TEXT", "message TEXT", "focus N" (the field with the keyboard focus, -1
  *                for none), "owner HWND" (0 for none) and "owner-rect L T R B" (the owner's,
  *                when there is one), "rect L T R B" (the dialog's), "work L T R B" (the
- *                primary monitor's work area), "dpi-awareness N" (of the dialog's window: 0
- *                unaware, 1 the system's DPI, 2 each monitor's; -1 unknown),
+ *                primary monitor's work area),
  *                "updown N LOW HIGH BUDDY" (its range, and whether field N is its buddy),
  *                "field-rect N L T R B" (on the screen), "client W H" (the dialog's client
  *                area), and "shell-font W H" and "system-font W H": the client area that a
@@ -74,20 +73,6 @@ static BOOL ThreadOf(HWND window, GUITHREADINFO* thread) {
     ZeroMemory(thread, sizeof *thread);
     thread->cbSize = sizeof *thread;
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), thread);
-}
-
-static int Awareness(HWND window) {
-    typedef DPI_AWARENESS_CONTEXT(WINAPI * WindowContext)(HWND);
-    typedef DPI_AWARENESS(WINAPI * FromContext)(DPI_AWARENESS_CONTEXT);
-    const HMODULE user = GetModuleHandleW(L"user32.dll");
-    WindowContext context =
-        (WindowContext)(void (*)(void))GetProcAddress(user, "GetWindowDpiAwarenessContext");
-    FromContext awareness =
-        (FromContext)(void (*)(void))GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext");
-    if (context == NULL || awareness == NULL) {
-        return -1;
-    }
-    return (int)awareness(context(window));
 }
 
 /* A dialog of the settings dialog's size, in the font given, or in the old system font for
@@ -176,7 +161,6 @@ static void Read(HANDLE report, HWND dialog) {
     const SIZE system = ReferenceClient(NULL);
     WriteLine(report, L"shell-font %ld %ld", shell.cx, shell.cy);
     WriteLine(report, L"system-font %ld %ld", system.cx, system.cy);
-    WriteLine(report, L"dpi-awareness %d", Awareness(dialog));
 }
 
 static void Click(HANDLE report, HWND dialog, int id) {

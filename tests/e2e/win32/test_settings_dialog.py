@@ -226,7 +226,7 @@ class SettingsDialogTest(WineTestCase):
         self.assertLessEqual(abs(centre[0] - wanted[0]), 1, f"{rect} not centred on {over}")
         self.assertLessEqual(abs(centre[1] - wanted[1]), 1, f"{rect} not centred on {over}")
 
-    def test_fields_with_up_downs_in_the_system_dialog_font_of_a_dpi_aware_process(self):
+    def test_fields_with_up_downs_measured_in_the_system_dialog_font(self):
         run = self.start("/c")
         shown = self.drive(run, "read")
         for field in range(4):
@@ -235,12 +235,12 @@ class SettingsDialogTest(WineTestCase):
                              f"{LABELS[field]} ({low}-{high}):")
             # Its range, and the field it steps.
             self.assertEqual(shown.numbers(f"updown {field}"), (low, high, 1))
-        # Sizes in dialog units follow the font: the settings dialog measures what a dialog of
-        # its size in the system's dialog font measures, not what one in the old system font
-        # does.
+        # Sizes in dialog units follow the font and, through it, the monitor's DPI: the settings
+        # dialog measures what a dialog of its size in the system's dialog font measures, not
+        # what one in the old system font does. (Wine calls every process aware of each
+        # monitor's DPI and scales none, so whether the program says it is cannot be told here.)
         self.assertEqual(shown.numbers("client"), shown.numbers("shell-font"))
         self.assertNotEqual(shown.numbers("client"), shown.numbers("system-font"))
-        self.assertEqual(shown["dpi-awareness"], "2", "not aware of each monitor's DPI")
         self.assert_closes(run, self.drive(run, "cancel", "gone", str(CLOSES_WITHIN)))
 
     def test_the_screen_saver_after_ok_shows_the_new_grid(self):
