@@ -54,10 +54,9 @@ inline std::string NoDisplayAtAll(const char* displayVariable) {
 inline std::string WaylandCompositorLost() {
     return "The connection to the Wayland compositor was lost, so the rain has ended.";
 }
-inline std::string NoLayerShell() {
-    return "The Wayland compositor offers no layer shell, which Tavrel needs to cover the screen; "
-           "run it on a compositor that has one (sway, Hyprland, river, labwc, KDE Plasma) or on "
-           "X11.";
+inline std::string NoShell() {
+    return "The Wayland compositor offers neither the layer shell nor the XDG shell, one of which "
+           "Tavrel needs to cover the screen; run it on another compositor or on X11.";
 }
 inline std::string ServerLost() {
     return "The connection to the X server was lost, so the rain has ended.";

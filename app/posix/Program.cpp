@@ -102,8 +102,8 @@ bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings)
     } catch (const screen::wayland::NoCompositor&) {
         return false;
     } catch (const screen::wayland::CannotCover& error) {
-        // A compositor without the layer shell most often runs an X server for older programs,
-        // which covers one output as Tavrel did there before it spoke Wayland.
+        // Without the layer shell a full-screen toplevel covers each output; a compositor with
+        // neither shell may still run an X server for older programs, which covers one output.
         const char* x = std::getenv("DISPLAY");
         if (x != nullptr && *x != '\0') {
             return false;

@@ -17,8 +17,8 @@ public:
     using DisplayError::DisplayError;
 };
 
-// Thrown when the compositor offers no way to cover its outputs (no layer shell, as GNOME's and
-// weston's), where its X server, if it runs one, still can.
+// Thrown when the compositor offers no way to cover its outputs (neither the layer shell nor the
+// XDG shell), where its X server, if it runs one, still can.
 class CannotCover final : public DisplayError {
 public:
     using DisplayError::DisplayError;

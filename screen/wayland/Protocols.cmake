@@ -18,10 +18,16 @@ set(TAVREL_PROTOCOL_DIR ${CMAKE_CURRENT_BINARY_DIR}/protocols)
 set(TAVREL_PROTOCOL_SOURCES)
 foreach(protocol
         "xdg-shell=${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml"
+        "viewporter=${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml"
+        "fractional-scale-v1=${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml"
         "wlr-layer-shell-unstable-v1=${TAVREL_LAYER_SHELL_XML}")
     string(REPLACE "=" ";" parts ${protocol})
     list(GET parts 0 name)
     list(GET parts 1 xml)
+    # Fractional scale is in wayland-protocols from 1.31 on.
+    if(NOT EXISTS ${xml})
+        message(FATAL_ERROR "${xml} not found: install wayland-protocols 1.31 or later")
+    endif()
     set(header ${TAVREL_PROTOCOL_DIR}/${name}-client-protocol.h)
     # The server's side, for the compositor of the tests' own.
     set(serverHeader ${TAVREL_PROTOCOL_DIR}/${name}-server-protocol.h)

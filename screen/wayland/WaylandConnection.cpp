@@ -8,10 +8,13 @@
 #include <wayland-client.h>
 #include "screen/posix/StopSignals.h"
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "screen/Reports.h"
 #include "screen/platform.h"
 #include "screen/wayland/EveryOutput.h"
 #include "screen/wayland/LayerShellProtocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace screen::wayland {
 
@@ -43,9 +46,14 @@ WaylandConnection::WaylandConnection() {
     if (seat_ == nullptr) {
         seat_ = std::make_unique<Seat>(nullptr);
     }
-    if (compositor_ == nullptr || shm_ == nullptr || layerShell_ == nullptr) {
+    if (compositor_ == nullptr || shm_ == nullptr ||
+        (layerShell_ == nullptr && wmBase_ == nullptr)) {
         Close();
-        throw CannotCover(kFailed, reports::NoLayerShell());
+        throw CannotCover(kFailed, reports::NoShell());
+    }
+    // Either alone is of no use: a fractional scale is shown through a viewport.
+    if (viewporter_ == nullptr || fractionalScale_ == nullptr) {
+        DropFractionalScale();
     }
 }
 
@@ -59,6 +67,10 @@ void WaylandConnection::Close() noexcept {
         wl_output_destroy(output.output);
     }
     outputs_.clear();
+    DropFractionalScale();
+    if (wmBase_ != nullptr) {
+        xdg_wm_base_destroy(wmBase_);
+    }
     if (layerShell_ != nullptr) {
         zwlr_layer_shell_v1_destroy(layerShell_);
     }
@@ -72,6 +84,17 @@ void WaylandConnection::Close() noexcept {
     wl_display_disconnect(display_);
 }
 
+void WaylandConnection::DropFractionalScale() noexcept {
+    if (viewporter_ != nullptr) {
+        wp_viewporter_destroy(viewporter_);
+        viewporter_ = nullptr;
+    }
+    if (fractionalScale_ != nullptr) {
+        wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+        fractionalScale_ = nullptr;
+    }
+}
+
 void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t name,
                                const char* interface, std::uint32_t version) {
     auto& self = *static_cast<WaylandConnection*>(data);
@@ -82,20 +105,29 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
         self.layerShell_ =
             Bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 4);
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        self.wmBase_ = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 5);
+        // A client that does not answer the compositor's pings is taken for hung.
+        static const xdg_wm_base_listener kPing{
+            [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }};
+        xdg_wm_base_add_listener(self.wmBase_, &kPing, &self);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        self.viewporter_ = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        self.fractionalScale_ = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self.seat_ == nullptr) {
         self.seat_ =
             std::make_unique<Seat>(Bind<wl_seat>(registry, name, wl_seat_interface, version, 5));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto* output = Bind<wl_output>(registry, name, wl_output_interface, version, 2);
         // Bound at version 2, the output sends no name or description.
-        static const wl_output_listener kOutput{
-            [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-               std::int32_t, const char*, const char*, std::int32_t) {},
-            [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
-            [](void*, wl_output*) {},
-            &OutputScale,
-            [](void*, wl_output*, const char*) {},
-            [](void*, wl_output*, const char*) {}};
+        static const wl_output_listener kOutput{&OutputGeometry,
+                                                &OutputMode,
+                                                [](void*, wl_output*) {},
+                                                &OutputScale,
+                                                [](void*, wl_output*, const char*) {},
+                                                [](void*, wl_output*, const char*) {}};
         wl_output_add_listener(output, &kOutput, &self);
         self.outputs_.push_back({name, output});
         self.newOutputs_.push_back(name);
@@ -112,11 +144,34 @@ void WaylandConnection::GlobalRemove(void* data, wl_registry*, std::uint32_t nam
     });
 }
 
+WaylandConnection::Output* WaylandConnection::Find(wl_output* output) noexcept {
+    const auto found = std::find_if(outputs_.begin(), outputs_.end(),
+                                    [&](const Output& known) { return known.output == output; });
+    return found != outputs_.end() ? &*found : nullptr;
+}
+
+void WaylandConnection::OutputGeometry(void* data, wl_output* output, std::int32_t, std::int32_t,
+                                       std::int32_t, std::int32_t, std::int32_t, const char*,
+                                       const char*, std::int32_t transform) {
+    if (Output* known = static_cast<WaylandConnection*>(data)->Find(output)) {
+        // The odd transforms are the quarter and three-quarter turns, flipped or not.
+        known->turned = (transform & 1) != 0;
+    }
+}
+
+void WaylandConnection::OutputMode(void* data, wl_output* output, std::uint32_t flags,
+                                   std::int32_t width, std::int32_t height, std::int32_t) {
+    Output* known = static_cast<WaylandConnection*>(data)->Find(output);
+    if (known != nullptr && (flags & WL_OUTPUT_MODE_CURRENT) != 0 && width > 0 && height > 0) {
+        known->width = width;
+        known->height = height;
+    }
+}
+
 void WaylandConnection::OutputScale(void* data, wl_output* output, std::int32_t factor) {
-    for (Output& known : static_cast<WaylandConnection*>(data)->outputs_) {
-        if (known.output == output && factor >= 1) {
-            known.scale = factor;
-        }
+    Output* known = static_cast<WaylandConnection*>(data)->Find(output);
+    if (known != nullptr && factor >= 1) {
+        known->scale = factor;
     }
 }
 

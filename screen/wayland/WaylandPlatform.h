@@ -1,6 +1,6 @@
 // The display and window platform on one output of a Wayland compositor, over a connection of
-// its own: a layer surface that covers the output, frames in shared memory paced by the
-// compositor's frame callbacks, and the glyphs of fontconfig and FreeType.
+// its own: a layer surface or a full-screen toplevel that covers the output, frames in shared
+// memory paced by the compositor's frame callbacks, and the glyphs of fontconfig and FreeType.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ bool WaylandPresenter::Seen(std::int64_t) {
 }
 
 void WaylandPresenter::WaitUntil(std::int64_t) {
-    LayerSurface& surface = window_.surface();
+    Surface& surface = window_.surface();
     WaylandConnection& wayland = window_.wayland();
     while (!surface.frameDue() && !window_.closed() && !wayland.seat().keyPressed() &&
            !posix::StopRequested()) {

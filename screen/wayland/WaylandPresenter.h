@@ -1,4 +1,4 @@
-// Frames shown on a layer surface from shared-memory buffers: the compositor asks for each frame
+// Frames shown on the rain's surface from shared-memory buffers: the compositor asks for each frame
 // with a frame callback, and no frame is drawn until it has, so an output that is off or slowed
 // down costs nothing; only the bands that changed are marked as damaged.
 #pragma once

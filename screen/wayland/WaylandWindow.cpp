@@ -7,15 +7,22 @@
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
 #include "screen/posix/StopSignals.h"
+#include "screen/wayland/LayerSurface.h"
+#include "screen/wayland/ToplevelSurface.h"
 
 namespace screen::wayland {
 
-const WaylandConnection::Output& WaylandWindow::OutputNamed(WaylandConnection& wayland,
-                                                            std::uint32_t name) {
+std::unique_ptr<Surface> WaylandWindow::Cover(WaylandConnection& wayland, std::uint32_t name) {
     for (const WaylandConnection::Output& output : wayland.outputs()) {
-        if (output.name == name) {
-            return output;
+        if (output.name != name) {
+            continue;
         }
+        // A copy: waiting for the surface's size dispatches events that may change the list.
+        const WaylandConnection::Output taken = output;
+        if (wayland.layerShell() != nullptr) {
+            return std::make_unique<LayerSurface>(wayland, taken.output, taken.scale);
+        }
+        return std::make_unique<ToplevelSurface>(wayland, taken);
     }
     throw DisplayError(core::kFailed, reports::WindowGone());
 }
@@ -24,9 +31,9 @@ WaylandWindow::WaylandWindow(WaylandConnection& wayland, std::uint32_t output,
                              std::int32_t twipsPerPixel)
     : wayland_(wayland),
       output_(output),
-      surface_(wayland, OutputNamed(wayland, output).output, OutputNamed(wayland, output).scale),
+      surface_(Cover(wayland, output)),
       twipsPerPixel_(twipsPerPixel),
-      size_{surface_.width(), surface_.height()} {}
+      size_{surface_->width(), surface_->height()} {}
 
 void WaylandWindow::DoEvents(WindowEvents& events) {
     if (posix::StopRequested()) {

@@ -35,7 +35,9 @@ void RegisterClassOnce(const wchar_t* name, HCURSOR cursor, WNDPROC procedure) {
 Win32Window::~Win32Window() {
     session_.Stop();
     if (hwnd_ != nullptr) {
-        destroying_ = true;
+        // The messages of the destruction go to the system's own procedure: the kind that took
+        // its messages is gone already.
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
 }
@@ -119,7 +121,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY:
-            gone_ = !destroying_;
+            gone_ = true;
             break;
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

@@ -28,7 +28,7 @@ public:
     int RefreshRate() override;
     // Whether the window lost what it showed since the last call: painted over, uncovered.
     bool TakeExposure() noexcept;
-    // The window was destroyed by another than this object: its parent went, say.
+    // The window was destroyed while this object lived: its parent went, say.
     bool gone() const noexcept { return gone_; }
 
 protected:
@@ -66,7 +66,6 @@ private:
     core::PixelSize client_;
     bool exposed_ = true;
     bool gone_ = false;
-    bool destroying_ = false;
 };
 
 }  // namespace screen::win32

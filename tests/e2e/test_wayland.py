@@ -4,6 +4,7 @@ compositor going away, and what an output that asks for few frames costs and hol
 
 import contextlib
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -102,6 +103,16 @@ def assert_failed_with_a_sentence(test, run, after):
     return errors
 
 
+def assert_ended_with_0(test, run, cause):
+    """The run ends with 0 and nothing on stderr within ENDS_WITHIN of the cause."""
+    try:
+        status, _ = timed_wait(run, ENDS_WITHIN)
+    except subprocess.TimeoutExpired:
+        test.fail(f"{cause} did not end it within {ENDS_WITHIN} s")
+    test.assertEqual(status, 0, run.errors())
+    test.assertEqual(run.errors(), "")
+
+
 @unittest.skipIf(sway_missing(), sway_missing())
 class WaylandCase(unittest.TestCase):
     """Runs of the program on the sway in self.sway; no tests of its own."""
@@ -170,12 +181,7 @@ class WaylandCase(unittest.TestCase):
     def assert_ended_well(self, run, name, cause):
         """The run ends with 0 and nothing on stderr within ENDS_WITHIN of the cause, and
         gives the desktop back."""
-        try:
-            status, _ = timed_wait(run, ENDS_WITHIN)
-        except subprocess.TimeoutExpired:
-            self.fail(f"{cause} did not end it within {ENDS_WITHIN} s")
-        self.assertEqual(status, 0, run.errors())
-        self.assertEqual(run.errors(), "")
+        assert_ended_with_0(self, run, cause)
         self.assert_desktop_back(run, name + "-after")
 
 
@@ -186,7 +192,7 @@ class SharedSwayCase(WaylandCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.sway = Sway(cls.OUTPUTS, name=f"sway-{cls.OUTPUTS}")
+        cls.sway = Sway(cls.OUTPUTS, name=f"sway-{cls.__name__}")
 
     @classmethod
     def tearDownClass(cls):
@@ -515,21 +521,91 @@ class CompositorGoneTest(WaylandCase):
                         f"processes left: {run.processes_left()}")
 
 
+class FakeCompositor:
+    """The tests' own compositor (tests/screen/wayland/fake_compositor.cpp) on a socket of the
+    runtime folder in env, with the outputs and options given; ask() sends it a command."""
+
+    ANSWERS_WITHIN = 5
+
+    def __init__(self, env, socket, outputs, *options):
+        self.process = subprocess.Popen([os.environ["FAKE_COMPOSITOR"], socket, str(outputs),
+                                         *options], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, bufsize=0)
+        self.ready = self._answer() == "ready"
+
+    def _answer(self):
+        """Its next line, or "" when none comes within ANSWERS_WITHIN seconds."""
+        line = b""
+        deadline = time.monotonic() + self.ANSWERS_WITHIN
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                return ""
+            byte = self.process.stdout.read(1)
+            if not byte:
+                return ""
+            line += byte
+        return line.decode().strip()
+
+    def ask(self, command):
+        self.process.stdin.write(command.encode() + b"\n")
+        return self._answer()
+
+    def history(self, surface):
+        """What the surface made surface-th was told and did, a word each."""
+        return self.ask(f"surface {surface}").split(":", 1)[1].split()
+
+    def close(self):
+        # It ends with its input.
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+
+
 @unittest.skipUnless(os.environ.get("FAKE_COMPOSITOR"), "the tests' own compositor is not built")
 class NoLayerShellTest(unittest.TestCase):
     """A compositor without the layer shell (the tests' own, as GNOME's and weston's are) beside
-    an X server: the rain goes to the X server, as it did before Tavrel spoke Wayland."""
+    an X server: with the XDG shell the rain is a full-screen toplevel on each output, and only a
+    compositor with neither shell leaves the rain to its X server."""
 
-    def test_a_compositor_that_cannot_cover_the_screen_leaves_the_rain_to_its_x_server(self):
+    def compositor(self, server, outputs, *options):
+        compositor = FakeCompositor(server.env, "no-layer-shell", outputs, *options)
+        self.addCleanup(compositor.close)
+        self.assertTrue(compositor.ready)
+        return compositor
+
+    def test_with_the_xdg_shell_each_output_gets_a_full_screen_toplevel_and_a_key_ends_it(self):
         with XServer() as server:
-            runtime = server.env["XDG_RUNTIME_DIR"]
-            compositor = subprocess.Popen([os.environ["FAKE_COMPOSITOR"], "no-layer-shell", "0"],
-                                          env=dict(server.env), stdin=subprocess.PIPE,
-                                          stdout=subprocess.PIPE, text=True)
-            self.addCleanup(compositor.wait, 10)
-            self.addCleanup(compositor.stdin.close)
-            self.assertEqual(compositor.stdout.readline().strip(), "ready")
-            self.assertTrue(os.path.exists(os.path.join(runtime, "no-layer-shell")))
+            compositor = self.compositor(server, 2, "no-layer-shell", "xdg-shell")
+            run = Tavrel(server, env=dict(server.env, WAYLAND_DISPLAY="no-layer-shell"))
+            self.addCleanup(run.close)
+            found = None
+
+            def shown():
+                """Whether each output has a toplevel full-screen on it that shows a buffer of
+                the output's size."""
+                nonlocal found
+                self.assertIsNone(run.process.poll(), run.errors())
+                self.assertEqual(server.windows(visible_only=False), [], "a window on X")
+                found = {}
+                for surface in range(2):
+                    words = compositor.history(surface)
+                    outputs = [word for word in words if word.startswith("fullscreen=")]
+                    if "toplevel" in words and outputs:
+                        found[outputs[0]] = [word for word in words if word.startswith("buffer=")]
+                return found == {"fullscreen=0": ["buffer=640x480"],
+                                 "fullscreen=1": ["buffer=800x600"]}
+            self.assertTrue(poll(shown, 15), f"the toplevels: {found}")
+            self.assertEqual(compositor.ask("key"), "key")
+            assert_ended_with_0(self, run, "a key")
+
+    def test_a_compositor_with_neither_shell_leaves_the_rain_to_its_x_server(self):
+        with XServer() as server:
+            self.compositor(server, 1, "no-layer-shell")
             run = Tavrel(server, env=dict(server.env, WAYLAND_DISPLAY="no-layer-shell"))
             self.addCleanup(run.close)
             run.wait_for_rain("no-layer-shell")

@@ -2,16 +2,20 @@
 // callbacks only when told to: no frame may be drawn before the compositor asks for it.
 #include "screen/wayland/WaylandPlatform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,10 +34,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The compositor in a process of its own, talked to over its standard input and output.
+// The compositor in a process of its own, talked to over its standard input and output; options
+// as fake_compositor.cpp says.
 class FakeCompositor {
 public:
-    explicit FakeCompositor(int outputs = 1) {
+    explicit FakeCompositor(int outputs = 1, std::vector<std::string> options = {}) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("tavrel-fake-compositor-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
@@ -51,9 +56,13 @@ public:
         if (pid_ == 0) {
             dup2(toChild[0], STDIN_FILENO);
             dup2(fromChild[1], STDOUT_FILENO);
-            const std::string count = std::to_string(outputs);
-            execl(FAKE_COMPOSITOR, FAKE_COMPOSITOR, "fake", count.c_str(),
-                  static_cast<char*>(nullptr));
+            options.insert(options.begin(), {FAKE_COMPOSITOR, "fake", std::to_string(outputs)});
+            std::vector<char*> arguments;
+            for (std::string& option : options) {
+                arguments.push_back(option.data());
+            }
+            arguments.push_back(nullptr);
+            execv(FAKE_COMPOSITOR, arguments.data());
             _exit(127);
         }
         close(toChild[0]);
@@ -80,6 +89,16 @@ public:
         return Read();
     }
     int Commits() { return std::stoi(Ask("commits").substr(8)); }
+    // What the surface made index-th was told and did, a word each, in order.
+    std::vector<std::string> History(int index) {
+        const std::string answer = Ask("surface " + std::to_string(index));
+        std::vector<std::string> words;
+        std::istringstream read(answer.substr(answer.find(':') + 1));
+        for (std::string word; read >> word;) {
+            words.push_back(word);
+        }
+        return words;
+    }
     void Quit() {
         std::fclose(commands_);
         commands_ = std::fopen("/dev/null", "w");
@@ -87,13 +106,14 @@ public:
 
 private:
     std::string Read() {
-        char line[128] = {};
-        if (std::fgets(line, sizeof line, answers_) == nullptr) {
-            return {};
-        }
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
+        std::string text;
+        char part[256] = {};
+        while (std::fgets(part, sizeof part, answers_) != nullptr) {
+            text += part;
+            if (text.back() == '\n') {
+                text.pop_back();
+                break;
+            }
         }
         return text;
     }
@@ -141,9 +161,9 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     EXPECT_EQ(compositor.Commits(), 2);
 }
 
-TEST(WaylandLayerTest, ACompositorWithoutTheLayerShellIsToldApartFromNone) {
+TEST(WaylandLayerTest, ACompositorWithNeitherShellIsToldApartFromNone) {
     {
-        FakeCompositor compositor(0);
+        FakeCompositor compositor(1, {"no-layer-shell"});
         ASSERT_TRUE(compositor.ready());
         EXPECT_THROW(screen::wayland::RunOnEveryOutput([](std::uint32_t) {}, nullptr),
                      screen::wayland::CannotCover);
@@ -180,58 +200,279 @@ public:
     std::abort();
 }
 
+// Whether done() holds within 2 s.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+// The rain on every output of the compositor, each until its first key or close request, as the
+// program runs it; counts each one's frames and how it ended.
+class Rains {
+public:
+    static constexpr int kMostOutputs = 4;
+
+    explicit Rains(FakeCompositor& compositor) : compositor_(compositor) {
+        run_ = std::async(std::launch::async, [this] {
+            screen::wayland::RunOnEveryOutput([this](std::uint32_t output) { Rain(output); },
+                                              &Lost);
+        });
+    }
+    ~Rains() {
+        if (!Ended()) {
+            // Ends every wait of the rains: the test fails rather than hangs.
+            compositor_.Quit();
+        }
+        run_.wait();
+    }
+    Rains(const Rains&) = delete;
+    Rains& operator=(const Rains&) = delete;
+
+    // The frames shown so far by the rain that started index-th.
+    int frames(int index) const { return frames_[index]; }
+    int frames() const { return frames_[0] + frames_[1] + frames_[2] + frames_[3]; }
+    // How each rain that has returned ended, in the order they did: "key", "closed", "neither"
+    // for one that ran out of time, or "error: " and what was thrown.
+    std::vector<std::string> ends() {
+        const std::lock_guard held(lock_);
+        return ends_;
+    }
+    // Whether every rain has returned within 2 s.
+    bool Ended() { return run_.wait_for(2s) == std::future_status::ready; }
+
+private:
+    void Rain(std::uint32_t output) {
+        const int index = started_++;
+        std::string end;
+        try {
+            screen::wayland::WaylandPlatform platform(output);
+            screen::modulDirectX display(platform);
+            display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+            OneRain events;
+            // Bounded: a rain that never ends fails the test rather than holding it.
+            const auto last = std::chrono::steady_clock::now() + 20s;
+            while (!events.keyed && !events.closed && std::chrono::steady_clock::now() < last) {
+                display.PrimarySurface->Flip(*display.BackSurface, screen::DDFLIP_WAIT);
+                platform.MainWindow().DoEvents(events);
+                ++frames_[index % kMostOutputs];
+            }
+            end = events.keyed ? "key" : events.closed ? "closed" : "neither";
+        } catch (const std::exception& error) {
+            end = std::string("error: ") + error.what();
+        }
+        const std::lock_guard held(lock_);
+        ends_.push_back(end);
+    }
+
+    FakeCompositor& compositor_;
+    std::future<void> run_;
+    std::mutex lock_;
+    std::vector<std::string> ends_;
+    std::atomic<int> frames_[kMostOutputs] = {0, 0, 0, 0};
+    std::atomic<int> started_ = 0;
+};
+
 TEST(WaylandLayerTest, AnOutputThatGoesTakesItsRainAndTheOtherRainsOnUntilAKey) {
     FakeCompositor compositor(2);
     ASSERT_TRUE(compositor.ready());
     EXPECT_EQ(compositor.Ask("frames"), "frames");
-    std::mutex lock;
-    std::vector<std::string> ends;
-    std::atomic<int> frames[2] = {0, 0};
-    std::atomic<int> started = 0;
-    const auto rain = [&](std::uint32_t output) {
-        const int index = started++;
-        screen::wayland::WaylandPlatform platform(output);
-        screen::modulDirectX display(platform);
-        display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
-        OneRain events;
-        // Bounded: a rain that never ends fails the test rather than holding it.
-        for (int frame = 0; frame < 2000 && !events.keyed && !events.closed; ++frame) {
-            display.PrimarySurface->Flip(*display.BackSurface, screen::DDFLIP_WAIT);
-            platform.MainWindow().DoEvents(events);
-            ++frames[index];
-        }
-        const std::lock_guard held(lock);
-        ends.push_back(events.keyed ? "key" : events.closed ? "closed" : "neither");
-    };
-    std::future<void> run =
-        std::async(std::launch::async, [&] { screen::wayland::RunOnEveryOutput(rain, &Lost); });
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([&] { return frames[0] > 3 && frames[1] > 3; })) << "no rain on both";
+    Rains rains(compositor);
+    ASSERT_TRUE(WaitFor([&] { return rains.frames(0) > 3 && rains.frames(1) > 3; }))
+        << "no rain on both";
 
     EXPECT_EQ(compositor.Ask("remove"), "remove");
-    ASSERT_TRUE(waitFor([&] {
-        const std::lock_guard held(lock);
-        return ends.size() == 1;
-    })) << "the rain of the output that went goes on";
-    EXPECT_EQ(ends.front(), "closed");
-    const int before = frames[0] + frames[1];
-    EXPECT_TRUE(waitFor([&] { return frames[0] + frames[1] > before + 10; }))
+    ASSERT_TRUE(WaitFor([&] { return rains.ends().size() == 1; }))
+        << "the rain of the output that went goes on";
+    EXPECT_EQ(rains.ends().front(), "closed");
+    const int before = rains.frames();
+    EXPECT_TRUE(WaitFor([&] { return rains.frames() > before + 10; }))
         << "the other output's rain stopped too";
 
     EXPECT_EQ(compositor.Ask("key"), "key");
-    const bool ended = run.wait_for(2s) == std::future_status::ready;
-    if (!ended) {
-        compositor.Quit();
+    ASSERT_TRUE(rains.Ended()) << "a key did not end the rain that was left";
+    EXPECT_EQ(rains.ends(), (std::vector<std::string>{"closed", "key"}));
+}
+
+// The position of the first word of history that starts with prefix; history.size() for none.
+std::size_t Find(const std::vector<std::string>& history, std::string_view prefix) {
+    std::size_t at = 0;
+    while (at < history.size() && !history[at].starts_with(prefix)) {
+        ++at;
     }
-    ASSERT_TRUE(ended) << "a key did not end the rain that was left";
-    run.get();
-    ASSERT_EQ(ends.size(), 2U);
-    EXPECT_EQ(ends.back(), "key");
+    return at;
+}
+
+// The words of history that start with prefix.
+std::vector<std::string> Every(const std::vector<std::string>& history, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const std::string& word : history) {
+        if (word.starts_with(prefix)) {
+            found.push_back(word);
+        }
+    }
+    return found;
+}
+
+std::string SizeOfOutput(int output) {
+    return std::to_string(640 + 160 * output) + "x" + std::to_string(480 + 120 * output);
+}
+
+TEST(WaylandLayerTest, TheBufferHasTheOutputsOwnPixelsAtItsIntegerOrFractionalScale) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string configured;  // the surface's size, in the units of surfaces
+        std::string buffer;
+        std::vector<std::string> bufferScales;  // what set_buffer_scale was sent
+        bool viewport;
+    };
+    const Case cases[] = {
+        {"no scale", {}, "640x480", "640x480", {"buffer-scale=1"}, false},
+        {"integer scale 2", {"scale=2"}, "320x240", "640x480", {"buffer-scale=2"}, false},
+        {"fractional scale 1.5", {"fractional=180"}, "640x480", "960x720", {}, true},
+        // The fractional scale is the one the compositor shows the surface at.
+        {"fractional 1.5 on integer 2",
+         {"scale=2", "fractional=180"},
+         "320x240",
+         "480x360",
+         {},
+         true},
+        {"toplevel, integer scale 2",
+         {"no-layer-shell", "xdg-shell", "scale=2"},
+         "320x240",
+         "640x480",
+         {"buffer-scale=2"},
+         false},
+        {"toplevel, fractional scale 1.5",
+         {"no-layer-shell", "xdg-shell", "fractional=180"},
+         "640x480",
+         "960x720",
+         {},
+         true},
+    };
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        FakeCompositor compositor(1, tested.options);
+        ASSERT_TRUE(compositor.ready());
+        std::uint32_t output = 0;
+        {
+            screen::wayland::WaylandConnection probe;
+            output = probe.outputs().front().name;
+        }
+        screen::wayland::WaylandPlatform platform(output);
+        screen::modulDirectX display(platform);
+        display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+
+        const std::vector<std::string> history = compositor.History(0);
+        const std::string told = testing::PrintToString(history);
+        EXPECT_EQ(Every(history, "configure="),
+                  std::vector<std::string>{"configure=1:" + tested.configured})
+            << told;
+        EXPECT_EQ(Every(history, "buffer="), std::vector<std::string>{"buffer=" + tested.buffer})
+            << told;
+        EXPECT_EQ(Every(history, "buffer-scale="), tested.bufferScales) << told;
+        EXPECT_EQ(Every(history, "viewport").size() + Every(history, "fractional").size() +
+                      Every(history, "destination=").size(),
+                  tested.viewport ? 3U : 0U)
+            << told;
+        if (tested.viewport) {
+            EXPECT_EQ(Every(history, "destination="),
+                      std::vector<std::string>{"destination=" + tested.configured})
+                << told;
+            EXPECT_LT(Find(history, "destination="), Find(history, "buffer=")) << told;
+        }
+        // The grid is laid out in the buffer's pixels.
+        const std::string width = tested.buffer.substr(0, tested.buffer.find('x'));
+        EXPECT_EQ(platform.Screen().Width, std::stoi(width) * 15);
+    }
+}
+
+TEST(WaylandLayerTest, ANewFractionalScaleOrSizeMakesANewBufferShownAtTheSurfacesSize) {
+    FakeCompositor compositor(1, {"fractional=180"});
+    ASSERT_TRUE(compositor.ready());
+    EXPECT_EQ(compositor.Ask("frames"), "frames");
+    Rains rains(compositor);
+    ASSERT_TRUE(WaitFor([&] { return rains.frames(0) > 3; })) << "no rain";
+    const auto shown = [&](const std::string& buffer) {
+        return WaitFor([&] { return !Every(compositor.History(0), buffer).empty(); });
+    };
+    ASSERT_TRUE(shown("buffer=960x720")) << testing::PrintToString(compositor.History(0));
+
+    EXPECT_EQ(compositor.Ask("scale 240"), "scale");
+    EXPECT_TRUE(shown("buffer=1280x960")) << testing::PrintToString(compositor.History(0));
+    // 641 x 481 at 1.5 is 961.5 x 721.5: rounded half away from zero.
+    EXPECT_EQ(compositor.Ask("scale 180"), "scale");
+    EXPECT_EQ(compositor.Ask("configure 641 481"), "configure");
+    EXPECT_TRUE(shown("buffer=962x722")) << testing::PrintToString(compositor.History(0));
+
+    const std::vector<std::string> history = compositor.History(0);
+    EXPECT_EQ(Every(history, "destination="),
+              (std::vector<std::string>{"destination=640x480", "destination=641x481"}))
+        << testing::PrintToString(history);
+    EXPECT_LT(Find(history, "destination=641x481"), Find(history, "buffer=962x722"));
+    EXPECT_EQ(Every(history, "buffer-scale="), std::vector<std::string>{});
+    EXPECT_EQ(compositor.Ask("key"), "key");
+    ASSERT_TRUE(rains.Ended()) << "a key did not end the rain";
+}
+
+TEST(WaylandLayerTest, WithoutTheLayerShellEachOutputGetsAFullScreenToplevelUntilAKey) {
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "configured at 0 x 0" : "configured at the output's size");
+        std::vector<std::string> options = {"no-layer-shell", "xdg-shell"};
+        if (zero) {
+            options.push_back("zero-size");
+        }
+        FakeCompositor compositor(2, options);
+        ASSERT_TRUE(compositor.ready());
+        EXPECT_EQ(compositor.Ask("frames"), "frames");
+        Rains rains(compositor);
+        ASSERT_TRUE(WaitFor([&] { return rains.frames(0) > 3 && rains.frames(1) > 3; }))
+            << "no rain on both: " << testing::PrintToString(rains.ends());
+        ASSERT_EQ(compositor.Ask("surfaces"), "surfaces 2");
+
+        std::vector<std::string> fullscreen;
+        for (const int surface : {0, 1}) {
+            const std::vector<std::string> history = compositor.History(surface);
+            const std::string told = testing::PrintToString(history);
+            EXPECT_EQ(Every(history, "toplevel").size(), 1U) << told;
+            const std::vector<std::string> outputs = Every(history, "fullscreen=");
+            ASSERT_EQ(outputs.size(), 1U) << told;
+            ASSERT_NE(outputs.front(), "fullscreen=none") << told;
+            fullscreen.push_back(outputs.front());
+            const std::string size = SizeOfOutput(std::stoi(outputs.front().substr(11)));
+            // The configure is acked before the first buffer, which has its size.
+            const std::size_t configure = Find(history, "configure=");
+            ASSERT_LT(configure, history.size()) << told;
+            const std::string serial =
+                history[configure].substr(10, history[configure].find(':') - 10);
+            EXPECT_EQ(history[configure], "configure=" + serial + ":" + (zero ? "0x0" : size));
+            const std::size_t buffer = Find(history, "buffer=");
+            ASSERT_LT(buffer, history.size()) << told;
+            EXPECT_LT(Find(history, "ack=" + serial), buffer) << told;
+            EXPECT_EQ(history[buffer], "buffer=" + size) << told;
+        }
+        std::sort(fullscreen.begin(), fullscreen.end());
+        EXPECT_EQ(fullscreen, (std::vector<std::string>{"fullscreen=0", "fullscreen=1"}));
+
+        // A later size is taken with its ack too.
+        EXPECT_EQ(compositor.Ask("configure 600 400"), "configure");
+        for (const int surface : {0, 1}) {
+            ASSERT_TRUE(WaitFor([&] {
+                return !Every(compositor.History(surface), "buffer=600x400").empty();
+            })) << testing::PrintToString(compositor.History(surface));
+            const std::vector<std::string> history = compositor.History(surface);
+            const std::string configure = Every(history, "configure=").back();
+            EXPECT_EQ(configure.substr(configure.find(':')), ":600x400");
+            EXPECT_LT(Find(history, "ack=" + configure.substr(10, configure.find(':') - 10)),
+                      Find(history, "buffer=600x400"));
+        }
+
+        EXPECT_EQ(compositor.Ask("key"), "key");
+        ASSERT_TRUE(rains.Ended()) << "a key did not end the rains";
+        EXPECT_EQ(rains.ends(), (std::vector<std::string>{"key", "key"}));
+    }
 }
 
 }  // namespace
