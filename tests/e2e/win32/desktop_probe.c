@@ -7,7 +7,11 @@
  *                                       top-level window of a process whose program path
  *                                       holds PROGRAM (letter case aside), then "end"
  *   desktop_probe REPORT close PROGRAM  posts WM_CLOSE to each of those windows, as the system
- *                                       does to end a program, and writes "closed N"
+ *                                       does to end a program, and writes "told N"
+ *   desktop_probe REPORT end-session PROGRAM
+ *                                       sends each of them WM_ENDSESSION for a log-off, as the
+ *                                       system does once the session's programs agreed to end,
+ *                                       and writes "told N"
  *   desktop_probe REPORT face NAME      writes "face F": the face that GDI gives for a font
  *                                       of that name in the symbol character set
  *   desktop_probe REPORT pointer-shown  writes "pointer-shown S H P": S 1 when the pointer of
@@ -22,8 +26,8 @@
 struct Listing {
     HANDLE report;
     const wchar_t* program;
-    BOOL close;
-    int closed;
+    UINT message; /* 0 to list the windows */
+    int told;
 };
 
 static BOOL CALLBACK ReportWindow(HWND window, LPARAM parameter) {
@@ -36,8 +40,17 @@ static BOOL CALLBACK ReportWindow(HWND window, LPARAM parameter) {
     if (!ContainsCaseless(image, listing->program)) {
         return TRUE;
     }
-    if (listing->close) {
-        listing->closed += PostMessageW(window, WM_CLOSE, 0, 0) ? 1 : 0;
+    if (listing->message == WM_CLOSE) {
+        listing->told += PostMessageW(window, WM_CLOSE, 0, 0) ? 1 : 0;
+        return TRUE;
+    }
+    if (listing->message == WM_ENDSESSION) {
+        /* A program may end within its answer, which then never comes: the window counts as
+         * told all the same. */
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                            &result);
+        ++listing->told;
         return TRUE;
     }
     RECT rect;
@@ -70,15 +83,16 @@ int wmain(int argc, wchar_t** argv) {
         WriteLine(report, L"screen %d %d %d %d", GetSystemMetrics(SM_XVIRTUALSCREEN),
                   GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
                   GetSystemMetrics(SM_CYVIRTUALSCREEN));
-        struct Listing listing = {report, argv[3], FALSE, 0};
+        struct Listing listing = {report, argv[3], 0, 0};
         EnumWindows(ReportWindow, (LPARAM)&listing);
         WriteLine(report, L"end");
         return 0;
     }
-    if (argc == 4 && wcscmp(argv[2], L"close") == 0) {
-        struct Listing listing = {report, argv[3], TRUE, 0};
+    if (argc == 4 && (wcscmp(argv[2], L"close") == 0 || wcscmp(argv[2], L"end-session") == 0)) {
+        struct Listing listing = {report, argv[3],
+                                  wcscmp(argv[2], L"close") == 0 ? WM_CLOSE : WM_ENDSESSION, 0};
         EnumWindows(ReportWindow, (LPARAM)&listing);
-        WriteLine(report, L"closed %d", listing.closed);
+        WriteLine(report, L"told %d", listing.told);
         return 0;
     }
     if (argc == 3 && wcscmp(argv[2], L"pointer-shown") == 0) {

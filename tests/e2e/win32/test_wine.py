@@ -147,7 +147,7 @@ class ScreenSaverTest(WineTestCase):
                 self.assert_rain_on_grid(run, shot, pitch, "settings")
                 self.end_with_a_key(run)
 
-    def test_a_key_a_click_a_long_mouse_move_or_a_close_request_end_it_with_0(self):
+    def test_a_key_a_click_a_long_mouse_move_a_close_request_or_a_log_off_end_it_with_0(self):
         x, y = CENTRE
         # The argument in each of its spellings; the moves are of 50 pixels.
         cases = [
@@ -159,14 +159,15 @@ class ScreenSaverTest(WineTestCase):
                                                          str(y))),
             ("move up", "/s", lambda: self.desktop.x("xdotool", "mousemove", str(x),
                                                       str(y - 50))),
-            ("WM_CLOSE", "/s", None),
+            ("WM_CLOSE", "/s", "close"),
+            ("log-off", "/s", "end-session"),
         ]
         for name, argument, act in cases:
             with self.case(name, argument=argument):
                 run, _ = self.start_full_screen(argument, name="input")
                 since = time.monotonic()
-                if act is None:
-                    self.assertEqual(self.desktop.probe("close", run.program), ["closed 1"])
+                if isinstance(act, str):
+                    self.assertEqual(self.desktop.probe(act, run.program), ["told 1"])
                 else:
                     act()
                 self.assert_ends(run, 0, since=since)
