@@ -1,11 +1,13 @@
 #include "app/SettingsEditor.h"
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "ini/PathBytes.h"
 #include "ini/TextFile.h"
+#include "ini/clsINI.h"
 #include "rain/EffectSettings.h"
 #include "rain/RainField.h"
 #include "screen/Reports.h"

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "app/SettingsPlaces.h"
-#include "ini/clsINI.h"
 
 namespace app {
 

@@ -14,6 +14,7 @@
  *                when there is one), "rect L T R B" (the dialog's), "work L T R B" (the
  *                primary monitor's work area),
  *                "updown N LOW HIGH BUDDY" (its range, and whether field N is its buddy),
+ *                "digits-only N D" (1 when field N takes only digits),
  *                "field-rect N L T R B" (on the screen), "client W H" (the dialog's client
  *                area), and "shell-font W H" and "system-font W H": the client area that a
  *                dialog of the same size in dialog units gets in this process with the
@@ -117,6 +118,9 @@ static void Read(HANDLE report, HWND dialog) {
         const int low = (short)HIWORD(range);
         const int high = (short)LOWORD(range);
         const HWND buddy = (HWND)Ask(report, updown, UDM_GETBUDDY, 0, 0);
+        const HWND edit = GetDlgItem(dialog, TAVREL_SETTINGS_FIELD_FIRST + field);
+        WriteLine(report, L"digits-only %d %d", field,
+                  (GetWindowLongW(edit, GWL_STYLE) & ES_NUMBER) != 0 ? 1 : 0);
         WriteLine(report, L"updown %d %d %d %d", field, low, high,
                   buddy == GetDlgItem(dialog, TAVREL_SETTINGS_FIELD_FIRST + field) ? 1 : 0);
     }

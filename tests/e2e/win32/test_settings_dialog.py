@@ -60,7 +60,8 @@ class Dialog:
         self.values = {}
         for line in lines:
             words = line.split(" ")
-            key_words = 2 if words[0] in ("field", "label", "updown", "field-rect") else 1
+            key_words = 2 if words[0] in ("field", "label", "updown", "digits-only",
+                                          "field-rect") else 1
             self.values[" ".join(words[:key_words])] = " ".join(words[key_words:])
 
     def __getitem__(self, key):
@@ -129,7 +130,7 @@ class SettingsDialogTest(WineTestCase):
                 self.assert_closes(run, dialog)
                 self.assertEqual(read_bytes(self.beside(run)), fixture)
 
-    def test_with_no_file_anywhere_ok_makes_one_in_app_data_in_windows_1251(self):
+    def test_with_no_file_anywhere_ok_makes_one_in_app_data_which_is_read_from_then_on(self):
         # No argument at all: the .scr opened with a double click.
         run = self.start()
         shown = self.drive(run, "read")
@@ -146,6 +147,20 @@ class SettingsDialogTest(WineTestCase):
             "Символов по горизонтали = 20\r\nСимволов по вертикали = 15\r\n"
             "Затухание Max = 25\r\nЗатухание Min = 5").encode("cp1251"))
         self.assertFalse(os.path.exists(self.beside(run)), "a file beside the program too")
+
+        # From then on the dialog shows what is in that file, unless a file beside the program
+        # comes first.
+        later = self.start("/c")
+        shown = self.drive(later, "read")
+        self.assertEqual(shown.fields(), ["20", "15", "25", "5"])
+        self.assertEqual(shown["file-label"], "OK saves the settings in this file:")
+        self.assertEqual(shown["file"].lower(), ("c:\\" + on_drive_c.replace("/", "\\")).lower())
+        self.assert_closes(later, self.drive(later, "cancel", "gone", str(CLOSES_WITHIN)))
+        beside = self.start("/c", settings=golden("settings.ini"))
+        shown = self.drive(beside, "read")
+        self.assertEqual(shown.fields(), FIXTURE_VALUES)
+        self.assertEqual(shown["file"], windows_path(self.beside(beside)))
+        self.assert_closes(beside, self.drive(beside, "cancel", "gone", str(CLOSES_WITHIN)))
 
     def test_a_read_only_file_is_not_written_and_the_dialog_says_so_and_stays_open(self):
         fixture = golden("settings.ini")
@@ -235,6 +250,7 @@ class SettingsDialogTest(WineTestCase):
                              f"{LABELS[field]} ({low}-{high}):")
             # Its range, and the field it steps.
             self.assertEqual(shown.numbers(f"updown {field}"), (low, high, 1))
+            self.assertEqual(shown[f"digits-only {field}"], "1")
         # Sizes in dialog units follow the font and, through it, the monitor's DPI: the settings
         # dialog measures what a dialog of its size in the system's dialog font measures, not
         # what one in the old system font does. (Wine calls every process aware of each
