@@ -16,10 +16,10 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {u"Затухание Max", "Затухание Max", &RainField::FadeMax},
-    {u"Затухание Min", "Затухание Min", &RainField::FadeMin},
-    {u"Символов по горизонтали", "Символов по горизонтали", &RainField::ColumnsAcross},
-    {u"Символов по вертикали", "Символов по вертикали", &RainField::RowsDown},
+    {kFadeMaxKey, "Затухание Max", &RainField::FadeMax},
+    {kFadeMinKey, "Затухание Min", &RainField::FadeMin},
+    {kColumnsAcrossKey, "Символов по горизонтали", &RainField::ColumnsAcross},
+    {kRowsDownKey, "Символов по вертикали", &RainField::RowsDown},
 };
 
 }  // namespace

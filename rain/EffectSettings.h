@@ -11,6 +11,12 @@ namespace rain {
 
 inline constexpr std::u16string_view kSettingsFileName = u"Tavrel_Setting.ini";
 
+// The keys of the four settings in the unnamed section of the settings file.
+inline constexpr std::u16string_view kFadeMaxKey = u"Затухание Max";
+inline constexpr std::u16string_view kFadeMinKey = u"Затухание Min";
+inline constexpr std::u16string_view kColumnsAcrossKey = u"Символов по горизонтали";
+inline constexpr std::u16string_view kRowsDownKey = u"Символов по вертикали";
+
 // Loads the settings file at settingsPath into Ini (created on first use) and replaces
 // FadeMax, FadeMin, ColumnsAcross and RowsDown, in that order, from the unnamed section.
 // A missing file is no error of its own. Throws std::invalid_argument at the first value that

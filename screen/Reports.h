@@ -160,6 +160,39 @@ inline std::string ZeroTwipsPerPixel() {
     return "The screen reports 0 twips per pixel, so its size in pixels cannot be worked out.";
 }
 
+// The settings dialog: what it says in its own window, which stays open. label is the setting's
+// name as the dialog shows it; file is the settings file's path.
+inline std::string SettingOutOfRange(std::string_view label, int lowest, int highest) {
+    return "\"" + std::string(label) + "\" takes a whole number from " + std::to_string(lowest) +
+           " to " + std::to_string(highest) + ".";
+}
+// why: one of the clauses below.
+inline std::string SettingsNotSaved(std::string_view file, std::string_view why) {
+    return "The settings were not saved to " + std::string(file) + ": " + std::string(why) + ".";
+}
+inline std::string SettingsFileUnreadable() {
+    return "the file could not be read, and writing it would lose what it holds";
+}
+inline std::string SettingsFolderNotMade(std::string_view folder, std::string_view why) {
+    return "its folder " + std::string(folder) + " could not be made (" + Detail(why) + ")";
+}
+inline std::string SettingsFileReadOnly() {
+    return "the file is read-only; clear \"Read-only\" in its properties and press OK again";
+}
+inline std::string SettingsFolderNotWritable(std::string_view why) {
+    return "Windows does not let you write in its folder (" + Detail(why) +
+           "), so only an administrator can change this file";
+}
+inline std::string SettingsFileNotWritable(std::string_view why) {
+    return "the file could not be written (" + Detail(why) + ")";
+}
+inline std::string SettingsFileNotEdited(std::string_view why) {
+    return "the file holds more than the dialog can edit (" + Detail(why) + ")";
+}
+inline std::string SettingsDialogFailed(std::string_view why) {
+    return "The settings dialog could not be shown (" + Detail(why) + ").";
+}
+
 // The command line.
 // What the user typed, with each control character (also those of UTF-8's C1 range, which a
 // terminal may obey) as "?", so that a report stays one line and moves no cursor.
@@ -242,17 +275,6 @@ inline std::string NotAScreenSaverHandle(std::string_view option, std::string_vi
     return "The argument " + Typed(option) +
            " takes the handle of a window, a decimal number from " + std::to_string(smallest) +
            " to 4294967295, not \"" + Typed(value) + "\".";
-}
-// What the settings dialog shows until it has settings of its own: where the file is looked for,
-// one place a line, the first that holds it being read.
-inline std::string SettingsPlaces(const std::vector<std::string>& places) {
-    std::string text =
-        "Tavrel has no settings dialog yet. It reads Tavrel_Setting.ini from the first of these "
-        "places that holds one:";
-    for (const std::string& place : places) {
-        text += "\n" + Typed(place);
-    }
-    return text;
 }
 inline std::string PreviewParentIsNoWindow(std::uint32_t handle) {
     return "The handle " + std::to_string(handle) +

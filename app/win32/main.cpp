@@ -1,8 +1,8 @@
 // Tavrel on Windows, as the system runs a screen saver: /s shows the rain over every monitor,
 // /p with a window's handle shows it in the preview of the Screen Saver Settings, /c and no
-// argument at all ask for the settings, which for now are a file whose places a box names, and
-// /a is an old password request that there is nothing to do for. The settings file is read from
-// beside the program first, then from %APPDATA%\Tavrel.
+// argument at all show the settings dialog, and /a is an old password request that there is
+// nothing to do for. The settings file is read from beside the program first, then from
+// %APPDATA%\Tavrel, where the dialog makes one when there is none.
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 
 #include "app/Form1.h"
 #include "app/ScreenSaverArguments.h"
+#include "app/SettingsEditor.h"
 #include "app/SettingsPlaces.h"
 #include "app/win32/ProcessEnvironment.h"
 #include "rain/RainField.h"
@@ -17,6 +18,8 @@
 #include "screen/modulDirectX.h"
 #include "screen/win32/DpiAwareness.h"
 #include "screen/win32/MessageBox.h"
+#include "screen/win32/SettingsDialog.h"
+#include "screen/win32/SettingsFiles.h"
 #include "screen/win32/WideText.h"
 #include "screen/win32/Win32Api.h"
 #include "screen/win32/Win32Platform.h"
@@ -66,6 +69,20 @@ int Rain(::HWND previewParent, const app::Environment& environment) {
     return 1;
 }
 
+// The settings dialog, owned by the window that asked for it when there is one; 0 once it has
+// closed, whether OK saved the settings or Cancel left them.
+int Settings(::HWND owner, const app::Environment& environment) {
+    try {
+        app::SettingsEditor editor(app::ChooseSettingsFile(environment),
+                                   screen::win32::SettingsFileAccess());
+        screen::win32::ShowSettingsDialog(editor, owner);
+        return 0;
+    } catch (const std::exception& error) {
+        screen::win32::ShowErrorBox(error.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -94,9 +111,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             return Rain(parent, environment);
         }
         case app::ScreenSaverMode::Settings:
-            screen::win32::ShowInformationBox(
-                reports::SettingsPlaces(app::SettingsCandidates(environment)));
-            return 0;
+            return Settings(screen::win32::SystemHandle(request->window), environment);
         case app::ScreenSaverMode::ChangePassword:
             return 0;
     }

@@ -19,8 +19,4 @@ void ShowErrorBox(std::string_view sentence) noexcept {
     Show(sentence, MB_ICONERROR);
 }
 
-void ShowInformationBox(std::string_view text) noexcept {
-    Show(text, MB_ICONINFORMATION);
-}
-
 }  // namespace screen::win32

@@ -1,6 +1,5 @@
-// The boxes that Tavrel shows a user on Windows: the report of an error that ends the program,
-// and what it has to say instead of a settings dialog. Each is titled "Tavrel", stands above
-// every window and takes the keyboard, so that Return closes it.
+// The box that Tavrel shows a user on Windows: the report of an error that ends the program. It
+// is titled "Tavrel", stands above every window and takes the keyboard, so that Return closes it.
 #pragma once
 
 #include <string_view>
@@ -9,6 +8,5 @@ namespace screen::win32 {
 
 // Blocks until the user closes the box.
 void ShowErrorBox(std::string_view sentence) noexcept;
-void ShowInformationBox(std::string_view text) noexcept;
 
 }  // namespace screen::win32
