@@ -89,6 +89,18 @@ public:
         return Read();
     }
     int Commits() { return std::stoi(Ask("commits").substr(8)); }
+    // Whether the compositor has taken that many commits that show a buffer, within 2 s: a
+    // client's commit comes on its own socket, which the compositor may read after a command
+    // sent later.
+    bool SawCommits(int count) {
+        for (int tries = 0; tries < 2000; ++tries) {
+            if (Commits() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
     // What the surface made index-th was told and did, a word each, in order.
     std::vector<std::string> History(int index) {
         const std::string answer = Ask("surface " + std::to_string(index));
@@ -144,7 +156,7 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
 
     // Taking the display showed a first, black frame at once; the next one waits for the
     // callback that the first asked for.
-    EXPECT_EQ(compositor.Commits(), 1);
+    ASSERT_TRUE(compositor.SawCommits(1));
     std::future<void> second = std::async(std::launch::async, flip);
     const bool drawnUnasked = second.wait_for(300ms) == std::future_status::ready;
     EXPECT_FALSE(drawnUnasked) << "a frame was drawn without a frame callback";
@@ -158,6 +170,7 @@ TEST(WaylandLayerTest, NoFrameIsDrawnUntilTheCompositorAsksForIt) {
     }
     EXPECT_TRUE(drawnWhenAsked) << "the frame callback did not let the frame through";
     second.wait();
+    EXPECT_TRUE(compositor.SawCommits(2));
     EXPECT_EQ(compositor.Commits(), 2);
 }
 
@@ -210,6 +223,8 @@ TEST(WaylandLayerTest, TheCompositorGetsFewDamageRectanglesOverAnOpaqueSurface) 
         screen::wayland::WaylandPlatform platform(output);
         screen::modulDirectX display(platform);
         display.InitDisplay(platform.MainWindow().HWND(), {"Symbol", 12, 400, 2});
+        int shown = 1;
+        ASSERT_TRUE(compositor.SawCommits(shown));
         EXPECT_EQ(compositor.Ask("damage 0"), "damage 1 " + std::to_string(tested.whole))
             << "the first frame goes whole";
         EXPECT_EQ(compositor.Ask("opaque 0"), "opaque 1");
@@ -229,6 +244,7 @@ TEST(WaylandLayerTest, TheCompositorGetsFewDamageRectanglesOverAnOpaqueSurface) 
                 back.DrawText(x, y, u"A", false);
             }
             display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+            ASSERT_TRUE(compositor.SawCommits(++shown)) << c.name;
             const auto [rects, area] = damage();
             if (c.together) {
                 EXPECT_EQ(rects, 1) << c.name;
@@ -241,6 +257,7 @@ TEST(WaylandLayerTest, TheCompositorGetsFewDamageRectanglesOverAnOpaqueSurface) 
             for (int i = 0; i < 2; ++i) {
                 display.ClearSurface(back);
                 display.PrimarySurface->Flip(back, screen::DDFLIP_WAIT);
+                ASSERT_TRUE(compositor.SawCommits(++shown)) << c.name;
             }
         }
         EXPECT_EQ(compositor.Ask("opaque 0"), "opaque 1") << "after the frames";
