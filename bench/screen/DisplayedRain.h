@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,7 @@ public:
 
     // The frame's figures, averaged over a few frames, and the lines that the last one drew.
     struct Figures {
+        double characters = 0;
         double drawn = 0;
         double visible = 0;
         double coverage = 0;
@@ -76,6 +78,7 @@ public:
             memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
         Figures figures;
         recorded_->recording = true;
+        recorded_->characters = 0;
         for (int i = 0; i < kFrames; ++i) {
             Step();
             shadow_.Compose(0, {image, pitch, scenario_.width, scenario_.height});
@@ -89,6 +92,7 @@ public:
             Clear();
         }
         recorded_->recording = false;
+        figures.characters = static_cast<double>(recorded_->characters) / kFrames;
         return figures;
     }
 
@@ -117,5 +121,13 @@ private:
     std::unique_ptr<RecordingSurface> recorded_;
     IgnoredEvents events_;
 };
+
+// The line of a frame's figures that every frame benchmark prints first. The characters are the
+// rain's; the glyphs drawn are those of them that the platform's symbol font has.
+inline void PrintFigures(const DisplayedRain::Figures& figures) {
+    std::printf(
+        "  glyphs %.0f drawn of %.0f characters, %.0f visible; %.0f coverage px; L %.0f lines\n",
+        figures.drawn, figures.characters, figures.visible, figures.coverage, figures.lines);
+}
 
 }  // namespace bench

@@ -2,12 +2,14 @@
 // least that writing its pixels into a presented image can cost, and what it costs on the X11
 // and the Wayland layer paced at a refresh rate, all measured in the same run.
 //
-// Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz]
-// It needs Xvfb and sway, and starts an Xvfb and a headless sway of its own for each screen size,
-// so it runs on a machine without a display; DISPLAY and WAYLAND_DISPLAY are not used. Run as
-// root, it runs sway as the user nobody. For each size it prints:
-// - the glyphs drawn and those visible, the coverage pixels blended, and L, the distinct 64-byte
-//   lines the frame draws (from a composer that records the same rain off the clock);
+// Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz] [screen]
+// screen, 0 or 1, measures only that one of the two sizes. It needs Xvfb and sway, and starts an
+// Xvfb and a headless sway of its own for each screen size, so it runs on a machine without a
+// display; DISPLAY and WAYLAND_DISPLAY are not used. Run as root, it runs sway as the user
+// nobody. For each size it prints:
+// - the rain's characters, the glyphs drawn (those of them that the font has) and those visible,
+//   the coverage pixels blended, and L, the distinct 64-byte lines the frame draws (from a
+//   composer that records the same rain off the clock);
 // - t_ref: those L lines written once each, in address order, with non-temporal stores, into a
 //   32-bit shared-memory image right after the X server has read all of it;
 // - per frame on X11 back to back (step, flip, clear, events): the client's CPU over all its
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -192,8 +195,7 @@ void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
     }
 
     std::printf("%-42s cells of %d px\n", scenario.name, onX.cellWidth());
-    std::printf("  glyphs %.0f drawn, %.0f visible; %.0f coverage px; L %.0f lines\n",
-                figures.drawn, figures.visible, figures.coverage, figures.lines);
+    bench::PrintFigures(figures);
     std::printf(
         "  X11, back to back: t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   "
         "wall %.3f ms\n",
@@ -216,8 +218,12 @@ void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 50;
     const int refresh = argc > 2 ? std::atoi(argv[2]) : 60;
-    if (frames <= 0 || refresh <= 0) {
-        std::fprintf(stderr, "usage: %s [frames per block] [sway's refresh in Hz]\n", argv[0]);
+    // Both screens, or only one of them: 0 or 1.
+    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+    if (frames <= 0 || refresh <= 0 || only >= int(std::size(bench::kScenarios))) {
+        std::fprintf(stderr,
+                     "usage: %s [frames per block] [sway's refresh in Hz] [screen: 0 or 1]\n",
+                     argv[0]);
         return 2;
     }
     constexpr int kBlocks = 10;
@@ -227,8 +233,10 @@ int main(int argc, char** argv) {
         "callbacks at %d Hz\n",
         kBlocks, frames, refresh, refresh);
     try {
-        for (const bench::Scenario& scenario : bench::kScenarios) {
-            Run(scenario, frames, kBlocks, refresh);
+        for (int i = 0; i < int(std::size(bench::kScenarios)); ++i) {
+            if (only < 0 || only == i) {
+                Run(bench::kScenarios[i], frames, kBlocks, refresh);
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark stopped: %s\n", error.what());

@@ -106,6 +106,7 @@ public:
             composer_.KeepAlive(glyphs_);
             std::int32_t pen = x;
             for (const char16_t ch : text) {
+                ++characters;
                 const std::uint8_t code = ini::UnicodeToWindows1251(ch);
                 glyphs_->Visit(code, [&](const screen::core::GlyphBitmap& glyph) {
                     composer_.Draw(pen, y, glyph, pixel_);
@@ -119,6 +120,8 @@ public:
     }
 
     bool recording = true;
+    // The characters drawn while recording, those without a glyph in the font too.
+    std::int64_t characters = 0;
 
 private:
     static std::uint32_t Pixel(screen::Colour colour) {
