@@ -7,7 +7,7 @@ side with their ratios, Windows under Wine over Linux X11, and judges nothing.
 
 The Windows program writes before and after each block of frames and waits for this script
 meanwhile, which reads the CPU clocks of the program's process, of the prefix's wineserver and of
-the X server around it: Wine's own CPU clock counts in steps of 10 ms.
+the X server around it (Wine's own CPU clock counts in steps of 10 ms), once both servers rest.
 
 Run: bench/wine_frame_bench.py [build folder] [Windows build folder] [frames per block]
 (build and build-win by default, both built; 50 frames.)
@@ -141,6 +141,24 @@ def read_line(program, pending, deadline):
     return line.decode(errors="replace").rstrip("\r")
 
 
+def settle(clocks):
+    """Waits until the servers have done what they were sent, and returns when they last worked:
+    Wine sends the X server its images without waiting for them to be copied, and a server that
+    fell behind would count a block's work in the next one's. Bounded: a server that never rests
+    is read as it is."""
+    deadline = time.monotonic() + 10
+    last = [time.clock_gettime(clock) for clock in clocks]
+    busy = time.monotonic()
+    while busy < deadline:
+        time.sleep(0.002)
+        now = [time.clock_gettime(clock) for clock in clocks]
+        if all(after - before < 5e-5 for before, after in zip(last, now)):
+            break
+        last = now
+        busy = time.monotonic()
+    return busy
+
+
 class Least:
     """The least per frame of each CPU and wall figure over the blocks of one kind."""
 
@@ -152,7 +170,8 @@ class Least:
 
 
 def run_windows(prefix, exe, index, display, xvfb, frames):
-    """The Windows benchmark's report and the CPU figures read around its blocks, in ms a frame."""
+    """The Windows benchmark's report and the CPU figures read around its blocks, in ms a frame;
+    the wall time of a block runs until the servers have done its frames too."""
     clocks = {"client": None, "wineserver": cpu_clock(prefix.server.pid),
               "X server": cpu_clock(xvfb.pid)}
     program = subprocess.Popen(["wine", exe, str(index), str(frames), str(BLOCKS), "--handshake"],
@@ -172,13 +191,16 @@ def run_windows(prefix, exe, index, display, xvfb, frames):
             if not match:
                 report.append(line)
                 continue
+            servers = [clocks["wineserver"], clocks["X server"]]
+            settle(servers)
             before = {name: time.clock_gettime(clock) for name, clock in clocks.items()}
             start = time.monotonic()
             program.stdin.write(b"go\n")
             program.stdin.flush()
             if read_line(program, pending, time.monotonic() + STEP_TIMEOUT) != "end":
                 raise RuntimeError("the Windows benchmark did not end its block")
-            wall = time.monotonic() - start
+            # The frames are done when the X server has shown the last one.
+            wall = settle(servers) - start
             least = kinds.setdefault(match.group(1), Least())
             for name, clock in clocks.items():
                 least.keep(name, (time.clock_gettime(clock) - before[name]) * 1e3 / frames)
