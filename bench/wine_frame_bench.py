@@ -90,8 +90,9 @@ class WinePrefix:
         if fresh:
             shutil.rmtree(self.folder, ignore_errors=True)
             os.makedirs(self.folder)
-        # In the foreground, so that its process is this one's child and its CPU clock known.
-        self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
+        # In the foreground, so that its process is this one's child and its CPU clock known; it
+        # ends by itself two minutes after its last program, should this script be killed.
+        self.server = subprocess.Popen(["wineserver", "-f", "-p120"], env=self.env,
                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         if fresh:
             self.run(display, "wineboot", "-i")
@@ -125,10 +126,8 @@ def read_line(program, pending, deadline):
     """The program's next line of output, or None once it has ended. Lines are read from the
     pipe itself, since a Wine service may hold the pipe open after the program's end."""
     while b"\n" not in pending[0]:
-        if program.poll() is not None:
-            ready, _, _ = select.select([program.stdout], [], [], 0.5)
-        else:
-            ready, _, _ = select.select([program.stdout], [], [], max(0, deadline - time.monotonic()))
+        wait = 0.5 if program.poll() is not None else max(0, deadline - time.monotonic())
+        ready, _, _ = select.select([program.stdout], [], [], wait)
         if not ready:
             if program.poll() is not None:
                 return None
@@ -221,6 +220,7 @@ def run_linux(build, index, frames):
     frame = subprocess.run([os.path.join(bench, "screen_frame_bench"), str(frames), "60",
                             str(index)], capture_output=True, text=True, timeout=1800,
                            check=True).stdout
+    # 16 band rows, the composer's own.
     compose = subprocess.run([os.path.join(bench, "screen_compose_bench"), str(frames), "16",
                               str(index)], capture_output=True, text=True, timeout=1800,
                              check=True).stdout
@@ -273,9 +273,10 @@ def show(frame, compose, report, kinds):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     build_win = sys.argv[2] if len(sys.argv) > 2 else "build-win"
-    frames = int(sys.argv[3]) if len(sys.argv) > 3 else 50
+    frames = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3].isdigit() else 50
     exe = os.path.abspath(os.path.join(build_win, "bench", "screen", "screen_frame_bench.exe"))
-    if len(sys.argv) > 4 or frames <= 0 or not os.path.exists(exe):
+    if len(sys.argv) > 4 or (len(sys.argv) > 3 and not sys.argv[3].isdigit()) or frames <= 0 \
+            or not os.path.exists(exe):
         print(__doc__.strip().splitlines()[-2], file=sys.stderr)
         return 2
     folder = os.path.dirname(exe)
