@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bench/screen/RainFrames.h"
+#include "screen/posix/SymbolGlyphs.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ Memory Allocate(std::size_t bytes) {
 void Run(const bench::Scenario& scenario, int frames, int blocks, std::int32_t bandRows) {
     screen::core::FrameComposer composer(bandRows);
     composer.SetFrameSize(scenario.width, scenario.height);
-    bench::RecordingSurface back(composer, nullptr);
+    screen::posix::FontRasteriser fonts(bench::kDpi);
+    bench::RecordingSurface back(composer, nullptr, fonts);
     bench::FixedSeedRandom random;
     rain::RainField field(random);
     bench::SetUpField(field, scenario);

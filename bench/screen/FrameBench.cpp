@@ -2,12 +2,14 @@
 // least that writing its pixels into a presented image can cost, and what it costs on the X11
 // and the Wayland layer paced at a refresh rate, all measured in the same run.
 //
-// Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz]
-// It needs Xvfb and sway, and starts an Xvfb and a headless sway of its own for each screen size,
-// so it runs on a machine without a display; DISPLAY and WAYLAND_DISPLAY are not used. Run as
-// root, it runs sway as the user nobody. For each size it prints:
-// - the glyphs drawn and those visible, the coverage pixels blended, and L, the distinct 64-byte
-//   lines the frame draws (from a composer that records the same rain off the clock);
+// Run: build/bench/screen/screen_frame_bench [frames per block] [sway's refresh in Hz] [screen]
+// screen, 0 or 1, measures only that one of the two sizes. It needs Xvfb and sway, and starts an
+// Xvfb and a headless sway of its own for each screen size, so it runs on a machine without a
+// display; DISPLAY and WAYLAND_DISPLAY are not used. Run as root, it runs sway as the user
+// nobody. For each size it prints:
+// - the rain's characters, the glyphs drawn (those of them that the font has) and those visible,
+//   the coverage pixels blended, and L, the distinct 64-byte lines the frame draws (from a
+//   composer that records the same rain off the clock);
 // - t_ref: those L lines written once each, in address order, with non-temporal stores, into a
 //   32-bit shared-memory image right after the X server has read all of it;
 // - per frame on X11 back to back (step, flip, clear, events): the client's CPU over all its
@@ -33,15 +35,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/screen/DisplayedRain.h"
 #include "bench/screen/HeadlessSway.h"
 #include "bench/screen/RainFrames.h"
-#include "screen/modulDirectX.h"
+#include "screen/posix/SymbolGlyphs.h"
 #include "screen/wayland/WaylandConnection.h"
 #include "screen/wayland/WaylandPlatform.h"
 #include "screen/x11/X11Platform.h"
@@ -50,12 +53,6 @@
 namespace {
 
 using bench::Seconds;
-
-class IgnoredEvents final : public screen::WindowEvents {
-public:
-    void KeyDown(std::int32_t, std::int32_t) override {}
-    void Unload(std::int32_t&) override {}
-};
 
 // t_ref on a connection of its own: a shared-memory image the size of the screen, put to the
 // root window and synchronised so that the server has read every line, then the frame's lines
@@ -128,129 +125,36 @@ clockid_t ProcessClock(pid_t pid) {
     return clock;
 }
 
-// The rain of a scenario drawn through the display module on a platform, as the program draws
-// it, with its draws recorded into a composer of the benchmark's own for the frame's figures;
-// only while they are gathered, never while the frames are timed.
-class Rain {
-public:
-    Rain(screen::Platform& platform, screen::Window& window, const bench::Scenario& scenario)
-        : scenario_(scenario), window_(window), display_(platform), field_(random_) {
-        screen::Font font{"Symbol", 24.75F, 400, 2};
-        display_.InitDisplay(window.HWND(), font);
-        window.Show();
-        screen::SurfaceDesc desc;
-        display_.PrimarySurface->GetSurfaceDesc(desc);
-        if (desc.width != scenario.width || desc.height != scenario.height) {
-            throw std::runtime_error("the window is " + std::to_string(desc.width) + " x " +
-                                     std::to_string(desc.height) + " pixels, not the screen's");
-        }
-        bench::SetUpField(field_, scenario);
-        font.Size = field_.CellWidth;
-        shadow_.SetFrameSize(scenario.width, scenario.height);
-        recorded_ = std::make_unique<bench::RecordingSurface>(shadow_, display_.BackSurface.get());
-        recorded_->SetFont(font);
-        recorded_->recording = false;
-        // Every trail grows to its full length within a pass over the rows; off the display,
-        // since a compositor would show those frames at its own pace. A few frames on the
-        // display then bring its damage to the rain's.
-        bench::RecordingSurface nowhere(shadow_, nullptr);
-        nowhere.recording = false;
-        nowhere.SetFont(font);
-        for (int i = 0; i < 2 * scenario.rows + 10; ++i) {
-            field_.StepFrame(nowhere);
-        }
-        for (int i = 0; i < 10; ++i) {
-            Frame();
+std::int64_t Nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// What a block of frames of rain costs, per frame; server is the display server's process. With
+// a refresh, each frame is followed by a sleep until the next tick of that rate, as the program's
+// paced flips wait; the CPU caches cool down meanwhile as they do in the program.
+Cost Block(bench::DisplayedRain& rain, int frames, pid_t server, int refresh = 0) {
+    const clockid_t serverClock = ProcessClock(server);
+    const double wall = Seconds(CLOCK_MONOTONIC);
+    const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double serverCpu = Seconds(serverClock);
+    const std::int64_t period = refresh > 0 ? 1'000'000'000 / refresh : 0;
+    std::int64_t tick = Nanoseconds();
+    for (int i = 0; i < frames; ++i) {
+        rain.Frame();
+        if (period > 0) {
+            // A frame that took longer than a tick waits for the next one from now.
+            tick = std::max(tick + period, Nanoseconds());
+            const timespec until{static_cast<time_t>(tick / 1'000'000'000),
+                                 static_cast<long>(tick % 1'000'000'000)};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         }
     }
-
-    int cellWidth() const { return field_.CellWidth; }
-
-    // The frame's figures, averaged over a few frames, and the lines that the last one drew.
-    struct Figures {
-        double drawn = 0;
-        double visible = 0;
-        double coverage = 0;
-        double lines = 0;
-        std::vector<std::size_t> lastLines;
-    };
-    Figures Gather() {
-        constexpr int kFrames = 10;
-        const std::int32_t pitch = scenario_.width * 4;
-        std::vector<std::uint8_t> memory(std::size_t(pitch) * scenario_.height + 64);
-        auto* image =
-            memory.data() + (64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64;
-        Figures figures;
-        recorded_->recording = true;
-        for (int i = 0; i < kFrames; ++i) {
-            Frame([&] {
-                shadow_.Compose(0, {image, pitch, scenario_.width, scenario_.height});
-                const auto& stats = shadow_.stats();
-                figures.drawn += static_cast<double>(stats.glyphsDrawn) / kFrames;
-                figures.visible += static_cast<double>(stats.glyphsVisible) / kFrames;
-                figures.coverage += static_cast<double>(stats.coveragePixels) / kFrames;
-                figures.lines += static_cast<double>(stats.chunksDrawn) / kFrames;
-                figures.lastLines = bench::LineOffsets(shadow_.DrawnChunks(0), pitch);
-            });
-        }
-        recorded_->recording = false;
-        return figures;
-    }
-
-    // What a block of frames costs, per frame; server is the display server's process. With a
-    // refresh, each frame is followed by a sleep until the next tick of that rate, as the
-    // program's paced flips wait; the CPU caches cool down meanwhile as they do in the program.
-    Cost Block(int frames, pid_t server, int refresh = 0) {
-        const clockid_t serverClock = ProcessClock(server);
-        const double wall = Seconds(CLOCK_MONOTONIC);
-        const double client = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double serverCpu = Seconds(serverClock);
-        const std::int64_t period = refresh > 0 ? 1'000'000'000 / refresh : 0;
-        std::int64_t tick = Nanoseconds();
-        for (int i = 0; i < frames; ++i) {
-            Frame();
-            if (period > 0) {
-                // A frame that took longer than a tick waits for the next one from now.
-                tick = std::max(tick + period, Nanoseconds());
-                const timespec until{static_cast<time_t>(tick / 1'000'000'000),
-                                     static_cast<long>(tick % 1'000'000'000)};
-                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-            }
-        }
-        return {(Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames,
-                (Seconds(serverClock) - serverCpu) * 1e3 / frames,
-                (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames};
-    }
-
-private:
-    static std::int64_t Nanoseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    }
-
-    // A frame as the program draws it; recorded runs between the step and the flip.
-    void Frame(const std::function<void()>& recorded = {}) {
-        field_.StepFrame(*recorded_);
-        if (recorded) {
-            recorded();
-        }
-        display_.PrimarySurface->Flip(*display_.BackSurface, screen::DDFLIP_WAIT);
-        display_.ClearSurface(*recorded_);
-        window_.DoEvents(events_);
-    }
-
-private:
-    const bench::Scenario& scenario_;
-    screen::Window& window_;
-    screen::modulDirectX display_;
-    bench::FixedSeedRandom random_;
-    rain::RainField field_;
-    screen::core::FrameComposer shadow_;
-    // Draws into the display's back surface, which InitDisplay makes.
-    std::unique_ptr<bench::RecordingSurface> recorded_;
-    IgnoredEvents events_;
-};
+    return {(Seconds(CLOCK_PROCESS_CPUTIME_ID) - client) * 1e3 / frames,
+            (Seconds(serverClock) - serverCpu) * 1e3 / frames,
+            (Seconds(CLOCK_MONOTONIC) - wall) * 1e3 / frames};
+}
 
 // The compositor's name of its one output's global.
 std::uint32_t OnlyOutput() {
@@ -267,31 +171,31 @@ std::uint32_t OnlyOutput() {
 void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
     const x11test::XvfbServer server(std::to_string(scenario.width) + "x" +
                                      std::to_string(scenario.height) + "x24");
+    screen::posix::FontRasteriser fonts(bench::kDpi);
     screen::x11::X11Platform x11(screen::x11::X11Platform::Options{.paceFlips = false});
-    Rain onX(x11, x11.MainWindow(), scenario);
-    const Rain::Figures figures = onX.Gather();
+    bench::DisplayedRain onX(x11, x11.MainWindow(), scenario, fonts);
+    const bench::DisplayedRain::Figures figures = onX.Gather();
 
     const bench::HeadlessSway sway(scenario.width, scenario.height, refresh);
     screen::wayland::WaylandPlatform wayland(OnlyOutput());
-    Rain onWayland(wayland, wayland.MainWindow(), scenario);
+    bench::DisplayedRain onWayland(wayland, wayland.MainWindow(), scenario, fonts);
 
     Cost backToBack;
     Cost paced;
     Cost onSway;
     double referenceMs = 1e9;
     for (int block = 0; block < blocks; ++block) {
-        backToBack.KeepLeast(onX.Block(frames, server.pid()));
+        backToBack.KeepLeast(Block(onX, frames, server.pid()));
         referenceMs = std::min(referenceMs, ReferenceWrite(server.display(), scenario.width,
                                                            scenario.height, figures.lastLines, 5) *
                                                 1e3);
-        paced.KeepLeast(onX.Block(frames, server.pid(), refresh));
+        paced.KeepLeast(Block(onX, frames, server.pid(), refresh));
         // The flip waits for sway's frame callback, as the program's does.
-        onSway.KeepLeast(onWayland.Block(frames, sway.pid()));
+        onSway.KeepLeast(Block(onWayland, frames, sway.pid()));
     }
 
     std::printf("%-42s cells of %d px\n", scenario.name, onX.cellWidth());
-    std::printf("  glyphs %.0f drawn, %.0f visible; %.0f coverage px; L %.0f lines\n",
-                figures.drawn, figures.visible, figures.coverage, figures.lines);
+    bench::PrintFigures(figures);
     std::printf(
         "  X11, back to back: t_ref %.3f ms   client cpu %.3f ms   server cpu %.3f ms   "
         "wall %.3f ms\n",
@@ -314,8 +218,12 @@ void Run(const bench::Scenario& scenario, int frames, int blocks, int refresh) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 50;
     const int refresh = argc > 2 ? std::atoi(argv[2]) : 60;
-    if (frames <= 0 || refresh <= 0) {
-        std::fprintf(stderr, "usage: %s [frames per block] [sway's refresh in Hz]\n", argv[0]);
+    // Both screens, or only one of them: 0 or 1.
+    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
+    if (frames <= 0 || refresh <= 0 || only >= int(std::size(bench::kScenarios))) {
+        std::fprintf(stderr,
+                     "usage: %s [frames per block] [sway's refresh in Hz] [screen: 0 or 1]\n",
+                     argv[0]);
         return 2;
     }
     constexpr int kBlocks = 10;
@@ -325,8 +233,10 @@ int main(int argc, char** argv) {
         "callbacks at %d Hz\n",
         kBlocks, frames, refresh, refresh);
     try {
-        for (const bench::Scenario& scenario : bench::kScenarios) {
-            Run(scenario, frames, kBlocks, refresh);
+        for (int i = 0; i < int(std::size(bench::kScenarios)); ++i) {
+            if (only < 0 || only == i) {
+                Run(bench::kScenarios[i], frames, kBlocks, refresh);
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark stopped: %s\n", error.what());

@@ -1,6 +1,6 @@
-// What both frame benchmarks share: the two screens they measure, the rain at a fixed seed, a
-// back surface that records the rain's glyphs into a FrameComposer, and the reference write
-// that a frame's cost is compared with.
+// What the frame benchmarks share, on Linux and on Windows: the two screens they measure, the
+// rain at a fixed seed, a back surface that records the rain's glyphs into a FrameComposer with
+// the platform's glyphs, and the reference write that a frame's cost is compared with.
 #pragma once
 
 #include <algorithm>
@@ -17,8 +17,8 @@
 #include "ini/Windows1251.h"
 #include "rain/RainField.h"
 #include "screen/core/FrameComposer.h"
+#include "screen/core/GlyphSet.h"
 #include "screen/platform.h"
-#include "screen/posix/SymbolGlyphs.h"
 
 namespace bench {
 
@@ -68,11 +68,13 @@ inline void SetUpField(rain::RainField& field, const Scenario& scenario) {
 }
 
 // A back surface that records into a composer as the display layer does, with the window
-// surface's 0x00RRGGBB pixels; glyphs that forward names go on to another surface as well.
+// surface's 0x00RRGGBB pixels and the glyphs of fonts; glyphs that forward names go on to another
+// surface as well.
 class RecordingSurface final : public screen::Surface {
 public:
-    RecordingSurface(screen::core::FrameComposer& composer, screen::Surface* forward)
-        : composer_(composer), forward_(forward) {}
+    RecordingSurface(screen::core::FrameComposer& composer, screen::Surface* forward,
+                     screen::core::GlyphSource& fonts)
+        : composer_(composer), forward_(forward), fonts_(fonts) {}
 
     void Flip(screen::Surface& target, std::int32_t flags) override {
         forward_->Flip(target, flags);
@@ -104,6 +106,7 @@ public:
             composer_.KeepAlive(glyphs_);
             std::int32_t pen = x;
             for (const char16_t ch : text) {
+                ++characters;
                 const std::uint8_t code = ini::UnicodeToWindows1251(ch);
                 glyphs_->Visit(code, [&](const screen::core::GlyphBitmap& glyph) {
                     composer_.Draw(pen, y, glyph, pixel_);
@@ -117,6 +120,8 @@ public:
     }
 
     bool recording = true;
+    // The characters drawn while recording, those without a glyph in the font too.
+    std::int64_t characters = 0;
 
 private:
     static std::uint32_t Pixel(screen::Colour colour) {
@@ -126,7 +131,7 @@ private:
 
     screen::core::FrameComposer& composer_;
     screen::Surface* forward_;
-    screen::posix::FontRasteriser fonts_{kDpi};
+    screen::core::GlyphSource& fonts_;
     std::shared_ptr<screen::core::GlyphSet> glyphs_;
     std::uint32_t pixel_ = 0;
 };
