@@ -53,9 +53,17 @@
 #include "xdg-shell-server-protocol.h"
 
 // The generated header names a parameter "namespace", a keyword of C++.
+// Clang warns of any macro named like a keyword, which this one is on purpose.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define namespace layerNamespace
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
 #undef namespace
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 namespace {
 
