@@ -30,8 +30,10 @@ ScreenWindow::ScreenWindow(std::int32_t twipsPerPixel)
     creation.className = L"Tavrel screen saver";
     // The class has no pointer: the window sets it as the pointer counter says.
     creation.cursor = nullptr;
-    // A tool window has no button in the task bar and is left out of Alt+Tab.
-    creation.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    // Not a tool window, though that would keep it out of the task bar, which it covers anyway:
+    // Wine asks the X window manager to leave such a window out of the task bar, and a manager
+    // such as openbox then gives it no focus, so that no key would reach the rain.
+    creation.exStyle = WS_EX_TOPMOST;
     creation.style = WS_POPUP;
     creation.x = box_.x;
     creation.y = box_.y;

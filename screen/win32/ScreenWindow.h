@@ -1,8 +1,8 @@
 // The screen saver's own window: a borderless pop-up over the virtual screen (every monitor),
-// above every window that is not topmost, out of the task bar, the pointer hidden over it. A
-// key ends the rain, and so, as Windows users expect of every screen saver, do a mouse button
-// and a mouse moved more than a few pixels; a close request ends it through the form. It
-// follows the virtual screen when the monitors change.
+// above every window that is not topmost, the pointer hidden over it. A key ends the rain, and
+// so, as Windows users expect of every screen saver, do a mouse button and a mouse moved more
+// than a few pixels; a close request ends it through the form. It follows the virtual screen
+// when the monitors change.
 #pragma once
 
 #include <cstdint>
