@@ -73,7 +73,7 @@ DialogTemplate Layout() {
     DialogTemplate layout(
         TAVREL_SETTINGS_TITLE,
         DS_SHELLFONT | DS_MODALFRAME | DS_SETFOREGROUND | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-        kWidth, 180, L"MS Shell Dlg", 8);
+        kWidth, TAVREL_SETTINGS_HEIGHT, L"MS Shell Dlg", 8);
     for (std::size_t field = 0; field < kFields; ++field) {
         const auto id = static_cast<DWORD>(field);
         const auto top = static_cast<short>(kMargin + kRowPitch * static_cast<short>(field));
