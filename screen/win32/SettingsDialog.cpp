@@ -127,6 +127,15 @@ void Centre(HWND dialog, HWND owner) {
     SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The number field that the control is, or nothing for any other control.
+std::optional<std::size_t> FieldOf(int id) {
+    const int field = id - TAVREL_SETTINGS_FIELD_FIRST;
+    if (field < 0 || field >= static_cast<int>(kFields)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(field);
+}
+
 std::u16string FieldText(HWND dialog, int id) {
     const HWND field = GetDlgItem(dialog, id);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
@@ -222,18 +231,16 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                     EndDialog(dialog, IDCANCEL);
                     return TRUE;
                 }
-                const int field = id - TAVREL_SETTINGS_FIELD_FIRST;
-                if (HIWORD(wParam) == EN_CHANGE && field >= 0 &&
-                    field < static_cast<int>(kFields)) {
-                    Mark(dialog, *state, static_cast<std::size_t>(field), false);
+                const std::optional<std::size_t> field = FieldOf(id);
+                if (HIWORD(wParam) == EN_CHANGE && field) {
+                    Mark(dialog, *state, *field, false);
                 }
                 return FALSE;
             }
             case WM_CTLCOLOREDIT: {
-                const int field =
-                    GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) - TAVREL_SETTINGS_FIELD_FIRST;
-                if (field >= 0 && field < static_cast<int>(kFields) &&
-                    state->marked[static_cast<std::size_t>(field)]) {
+                const std::optional<std::size_t> field =
+                    FieldOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+                if (field && state->marked[*field]) {
                     SetBkColor(reinterpret_cast<HDC>(wParam), kMarkedField);
                     return reinterpret_cast<INT_PTR>(state->markedBrush.get());
                 }
