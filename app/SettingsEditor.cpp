@@ -102,8 +102,7 @@ SettingsEditor::SettingsEditor(SettingsFileToEdit file, SettingsFileAccess acces
         // The program stops at the first value that is no number and keeps the defaults from
         // there on; the dialog shows what it would use.
     }
-    const EffectValues read = {field.ColumnsAcross, field.RowsDown, field.FadeMax, field.FadeMin};
-    values_ = read;
+    values_ = {field.ColumnsAcross, field.RowsDown, field.FadeMax, field.FadeMin};
 }
 
 std::optional<std::string> SettingsEditor::Save(const EffectValues& values) {
