@@ -75,10 +75,8 @@ std::string OutOfRangeReport(const EditedSetting& setting) {
 }
 
 SettingsFileToEdit ChooseSettingsFile(const Environment& environment) {
-    for (const std::string& candidate : SettingsCandidates(environment)) {
-        if (environment.isRegularFile(candidate)) {
-            return {ini::PathFromBytes(candidate), true, u""};
-        }
+    if (const std::optional<std::string> found = FoundSettingsFile(environment)) {
+        return {ini::PathFromBytes(*found), true, u""};
     }
     const std::string& folder = environment.settingsFolders.empty()
                                     ? environment.executableFolder
