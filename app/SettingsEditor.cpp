@@ -75,10 +75,8 @@ std::string OutOfRangeReport(const EditedSetting& setting) {
 }
 
 SettingsFileToEdit ChooseSettingsFile(const Environment& environment) {
-    for (const std::string& candidate : SettingsCandidates(environment)) {
-        if (environment.isRegularFile(candidate)) {
-            return {ini::PathFromBytes(candidate), true, u""};
-        }
+    if (const std::optional<std::string> found = FoundSettingsFile(environment)) {
+        return {ini::PathFromBytes(*found), true, u""};
     }
     const std::string& folder = environment.settingsFolders.empty()
                                     ? environment.executableFolder
@@ -102,8 +100,7 @@ SettingsEditor::SettingsEditor(SettingsFileToEdit file, SettingsFileAccess acces
         // The program stops at the first value that is no number and keeps the defaults from
         // there on; the dialog shows what it would use.
     }
-    const EffectValues read = {field.ColumnsAcross, field.RowsDown, field.FadeMax, field.FadeMin};
-    values_ = read;
+    values_ = {field.ColumnsAcross, field.RowsDown, field.FadeMax, field.FadeMin};
 }
 
 std::optional<std::string> SettingsEditor::Save(const EffectValues& values) {

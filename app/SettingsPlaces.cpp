@@ -37,15 +37,23 @@ std::vector<std::string> SettingsCandidates(const Environment& environment) {
     return candidates;
 }
 
-std::u16string SettingsFilePath(const Environment& environment) {
-    const std::vector<std::string> candidates = SettingsCandidates(environment);
-    for (const std::string& candidate : candidates) {
+std::optional<std::string> FoundSettingsFile(const Environment& environment) {
+    for (const std::string& candidate : SettingsCandidates(environment)) {
         if (environment.isRegularFile(candidate)) {
-            return ini::PathFromBytes(candidate);
+            return candidate;
         }
     }
-    return environment.executableFolder.empty() ? std::u16string()
-                                                : ini::PathFromBytes(candidates.front());
+    return std::nullopt;
+}
+
+std::u16string SettingsFilePath(const Environment& environment) {
+    if (const std::optional<std::string> found = FoundSettingsFile(environment)) {
+        return ini::PathFromBytes(*found);
+    }
+    return environment.executableFolder.empty()
+               ? std::u16string()
+               : ini::PathFromBytes(JoinPath(environment.executableFolder, SettingsFileName(),
+                                             environment.separator));
 }
 
 }  // namespace app

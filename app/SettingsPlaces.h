@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ std::string JoinPath(std::string_view folder, std::string_view name, char separa
 // Returns the places to look for the settings file, in order: beside the executable (left out
 // when its folder is unknown), then in each settings folder.
 std::vector<std::string> SettingsCandidates(const Environment& environment);
+
+// Returns the first candidate that is a regular file, or nothing.
+std::optional<std::string> FoundSettingsFile(const Environment& environment);
 
 // Returns the path of the settings file to load, in clsINI's form: the first candidate that is a
 // regular file, else the one beside the executable, which does not exist, else the empty text

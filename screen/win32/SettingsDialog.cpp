@@ -73,7 +73,7 @@ DialogTemplate Layout() {
     DialogTemplate layout(
         TAVREL_SETTINGS_TITLE,
         DS_SHELLFONT | DS_MODALFRAME | DS_SETFOREGROUND | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-        kWidth, 180, L"MS Shell Dlg", 8);
+        kWidth, TAVREL_SETTINGS_HEIGHT, L"MS Shell Dlg", 8);
     for (std::size_t field = 0; field < kFields; ++field) {
         const auto id = static_cast<DWORD>(field);
         const auto top = static_cast<short>(kMargin + kRowPitch * static_cast<short>(field));
@@ -125,6 +125,15 @@ void Centre(HWND dialog, HWND owner) {
     left = std::max(info.rcWork.left, std::min(left, info.rcWork.right - width));
     top = std::max(info.rcWork.top, std::min(top, info.rcWork.bottom - height));
     SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The number field that the control is, or nothing for any other control.
+std::optional<std::size_t> FieldOf(int id) {
+    const int field = id - TAVREL_SETTINGS_FIELD_FIRST;
+    if (field < 0 || field >= static_cast<int>(kFields)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(field);
 }
 
 std::u16string FieldText(HWND dialog, int id) {
@@ -222,18 +231,16 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                     EndDialog(dialog, IDCANCEL);
                     return TRUE;
                 }
-                const int field = id - TAVREL_SETTINGS_FIELD_FIRST;
-                if (HIWORD(wParam) == EN_CHANGE && field >= 0 &&
-                    field < static_cast<int>(kFields)) {
-                    Mark(dialog, *state, static_cast<std::size_t>(field), false);
+                const std::optional<std::size_t> field = FieldOf(id);
+                if (HIWORD(wParam) == EN_CHANGE && field) {
+                    Mark(dialog, *state, *field, false);
                 }
                 return FALSE;
             }
             case WM_CTLCOLOREDIT: {
-                const int field =
-                    GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) - TAVREL_SETTINGS_FIELD_FIRST;
-                if (field >= 0 && field < static_cast<int>(kFields) &&
-                    state->marked[static_cast<std::size_t>(field)]) {
+                const std::optional<std::size_t> field =
+                    FieldOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+                if (field && state->marked[*field]) {
                     SetBkColor(reinterpret_cast<HDC>(wParam), kMarkedField);
                     return reinterpret_cast<INT_PTR>(state->markedBrush.get());
                 }

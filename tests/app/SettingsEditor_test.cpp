@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/ini/FailingWrites.h"
 #include "ini/FileLayer.h"
+#include "ini/TextFile.h"
+#include "tests/ini/FailingWrites.h"
 #include "tests/ini/TestFiles.h"
-#include "ini/Windows1251.h"
 
 namespace {
 
@@ -30,11 +30,7 @@ std::string Golden(const std::string& name) {
 }
 
 std::string Windows1251(std::string_view utf8) {
-    std::string bytes;
-    for (const char16_t ch : U16(utf8)) {
-        bytes += static_cast<char>(ini::UnicodeToWindows1251(ch));
-    }
-    return bytes;
+    return ini::EncodeFileText(U16(utf8), ini::Encoding::kWindows1251);
 }
 
 std::string Utf8Path(const std::filesystem::path& path) {

@@ -121,8 +121,7 @@ static void Read(HANDLE report, HWND dialog) {
         const HWND edit = GetDlgItem(dialog, TAVREL_SETTINGS_FIELD_FIRST + field);
         WriteLine(report, L"digits-only %d %d", field,
                   (GetWindowLongW(edit, GWL_STYLE) & ES_NUMBER) != 0 ? 1 : 0);
-        WriteLine(report, L"updown %d %d %d %d", field, low, high,
-                  buddy == GetDlgItem(dialog, TAVREL_SETTINGS_FIELD_FIRST + field) ? 1 : 0);
+        WriteLine(report, L"updown %d %d %d %d", field, low, high, buddy == edit ? 1 : 0);
     }
     ReadText(report, dialog, TAVREL_SETTINGS_FILE_LABEL, L"file-label");
     ReadText(report, dialog, TAVREL_SETTINGS_FILE_PATH, L"file");
