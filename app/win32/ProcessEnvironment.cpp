@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "ini/PathBytes.h"
+#include "screen/win32/WideText.h"
 
 namespace app::win32 {
 
@@ -96,18 +97,6 @@ std::optional<std::wstring> Variable(const wchar_t* name) {
 
 }  // namespace
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int units = static_cast<int>(text.size());
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), units, bytes.data(), length, nullptr, nullptr);
-    return bytes;
-}
-
 Process SystemProcess() {
     return {&ModuleFileName, [] { return KnownFolder(FOLDERID_RoamingAppData); }, &Variable};
 }
@@ -117,7 +106,7 @@ std::string ExecutableFolder(const Process& process) {
     if (!path || !IsAbsolute(*path)) {
         return {};
     }
-    return Utf8(Parent(*path));
+    return screen::win32::Narrow(Parent(*path));
 }
 
 std::vector<std::string> SettingsFolders(const Process& process) {
@@ -128,7 +117,7 @@ std::vector<std::string> SettingsFolders(const Process& process) {
     if (!folder || !IsAbsolute(*folder)) {
         return {};
     }
-    return {JoinPath(Utf8(*folder), "Tavrel", kSeparator)};
+    return {JoinPath(screen::win32::Narrow(*folder), "Tavrel", kSeparator)};
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -28,9 +28,6 @@ struct Process {
 // Returns this process: its module's file name, the shell's known folder and its variables.
 Process SystemProcess();
 
-// The system's UTF-16 name as UTF-8.
-std::string Utf8(std::wstring_view text);
-
 // Returns the folder that holds the executable, or the empty text when the system does not tell.
 std::string ExecutableFolder(const Process& process);
 

@@ -160,9 +160,12 @@ std::int32_t GdiGlyphSet::Render(std::uint8_t code, core::GlyphBitmap& bitmap) {
     GLYPHMETRICS metrics{};
     const DWORD size =
         ::GetGlyphOutlineW(context_.dc(), indices_[code], kGray8, &metrics, 0, nullptr, &identity);
-    if (size == GDI_ERROR) {
+    const auto notRasterised = [&] {
         ThrowNotDrawn("GDI could not rasterise code " + std::to_string(code) + " at " +
                       std::to_string(pixels_) + " pixels");
+    };
+    if (size == GDI_ERROR) {
+        notRasterised();
     }
     const auto width = static_cast<std::int32_t>(metrics.gmBlackBoxX);
     const auto rows = static_cast<std::int32_t>(metrics.gmBlackBoxY);
@@ -178,8 +181,7 @@ std::int32_t GdiGlyphSet::Render(std::uint8_t code, core::GlyphBitmap& bitmap) {
         levels_.resize(size);
         if (::GetGlyphOutlineW(context_.dc(), indices_[code], kGray8, &metrics, size,
                                levels_.data(), &identity) == GDI_ERROR) {
-            ThrowNotDrawn("GDI could not rasterise code " + std::to_string(code) + " at " +
-                          std::to_string(pixels_) + " pixels");
+            notRasterised();
         }
         coverage_.resize(size);
         std::transform(levels_.begin(), levels_.end(), coverage_.begin(), [](std::uint8_t level) {

@@ -11,6 +11,7 @@
 
 #include "app/SettingsPlaces.h"
 #include "ini/PathBytes.h"
+#include "screen/win32/WideText.h"
 #include "tests/app/ChosenSettings.h"
 #include "tests/fakes/TempDir.h"
 
@@ -46,7 +47,7 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 
 // The path as the search gives it.
 std::u16string Form(const fs::path& path) {
-    return ini::PathFromBytes(app::win32::Utf8(path.wstring()));
+    return ini::PathFromBytes(screen::win32::Narrow(path.wstring()));
 }
 
 class WindowsSettingsPlaces : public ::testing::Test {
@@ -94,7 +95,8 @@ TEST_F(WindowsSettingsPlaces, OnlyFilesOnADiskCount) {
     EXPECT_EQ(Chosen(), std::pair(Form(roaming_), std::u16string(u"3")));
     EXPECT_FALSE(app::win32::IsRegularFile("NUL"));
     EXPECT_FALSE(app::win32::IsRegularFile(""));
-    EXPECT_FALSE(app::win32::IsRegularFile(app::win32::Utf8((temp_.path() / L"none").wstring())));
+    EXPECT_FALSE(
+        app::win32::IsRegularFile(screen::win32::Narrow((temp_.path() / L"none").wstring())));
 }
 
 TEST_F(WindowsSettingsPlaces, WithoutAnyFileThePathBesideTheProgramFailsToLoad) {
@@ -128,7 +130,7 @@ TEST(WindowsProcessFolders, RelativePathsAreLeftOut) {
           Case{L"\\\\?\\C:\\Programs\\tavrel.scr", true}, Case{L"D:tavrel.scr", false},
           Case{L"\\Programs\\tavrel.scr", false}, Case{L"Programs\\tavrel.scr", false},
           Case{L"", false}, Case{std::nullopt, false}}) {
-        SCOPED_TRACE(app::win32::Utf8(c.path.value_or(L"(none)")));
+        SCOPED_TRACE(screen::win32::Narrow(c.path.value_or(L"(none)")));
         FakeProcess process;
         process.executable = c.path;
         process.shellFolder = c.path;
@@ -146,8 +148,8 @@ TEST(WindowsSystemProcess, ReadsThisProcess) {
     ASSERT_TRUE(roaming.has_value());
     EXPECT_TRUE(fs::is_directory(*roaming));
     const std::vector<std::string> folders = app::win32::SettingsFolders(process);
-    EXPECT_EQ(folders,
-              std::vector<std::string>{app::JoinPath(app::win32::Utf8(*roaming), "Tavrel", '\\')});
+    EXPECT_EQ(folders, std::vector<std::string>{
+                           app::JoinPath(screen::win32::Narrow(*roaming), "Tavrel", '\\')});
 
     const wchar_t* const name = L"TAVREL_SETTINGS_PLACES_TEST";
     ASSERT_NE(::SetEnvironmentVariableW(name, kAppDataFolder.c_str()), 0);
