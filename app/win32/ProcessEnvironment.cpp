@@ -43,7 +43,7 @@ std::optional<std::wstring> SystemName(const std::string& path) {
     if (name.empty() || name.find(u'\0') != std::u16string::npos) {
         return std::nullopt;
     }
-    return std::wstring(name.begin(), name.end());
+    return screen::win32::WideOf(name);
 }
 
 std::optional<std::wstring> ModuleFileName() {

@@ -174,8 +174,7 @@ void Initialise(HWND dialog, DialogState& state) {
                     state.editor.FileExists() ? L"OK saves the settings in this file:"
                                               : L"OK saves the settings in a new file:");
     const std::u16string& path = state.editor.Path();
-    SetDlgItemTextW(dialog, TAVREL_SETTINGS_FILE_PATH,
-                    std::wstring(path.begin(), path.end()).c_str());
+    SetDlgItemTextW(dialog, TAVREL_SETTINGS_FILE_PATH, WideOf(path).c_str());
     Centre(dialog, state.owner);
 }
 

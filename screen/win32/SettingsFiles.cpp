@@ -7,17 +7,14 @@
 
 #include "screen/Reports.h"
 #include "screen/win32/SystemError.h"
+#include "screen/win32/WideText.h"
 
 namespace screen::win32 {
 
 namespace {
 
-std::wstring Wide(const std::u16string& text) {
-    return {text.begin(), text.end()};
-}
-
 std::optional<std::string> MakeFolder(const std::u16string& folder) {
-    const std::wstring path = Wide(folder);
+    const std::wstring path = WideOf(folder);
     // Each folder from the top down; those that are there already, and the drive, refuse
     // harmlessly.
     for (std::size_t at = path.find_first_of(L"\\/"); at != std::wstring::npos;
@@ -35,7 +32,7 @@ std::optional<std::string> MakeFolder(const std::u16string& folder) {
 }
 
 std::string WhyNotSaved(const std::u16string& file) {
-    const std::wstring path = Wide(file);
+    const std::wstring path = WideOf(file);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return reports::SettingsFileReadOnly();

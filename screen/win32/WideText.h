@@ -10,5 +10,9 @@ namespace screen::win32 {
 std::wstring Widen(std::string_view utf8);
 // Lone surrogates become U+FFFD.
 std::string Narrow(std::wstring_view wide);
+// clsINI's UTF-16 paths are Windows' wide text already: the same code units.
+inline std::wstring WideOf(std::u16string_view text) {
+    return {text.begin(), text.end()};
+}
 
 }  // namespace screen::win32
