@@ -56,8 +56,8 @@ static void PaintRoot(Display* display, unsigned long pixel) {
 static unsigned long Pixel(Display* display, const char* name) {
     XColor colour;
     XColor exact;
-    if (!XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), name,
-                          &colour, &exact)) {
+    if (!XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), name, &colour,
+                          &exact)) {
         fprintf(stderr, "desktop_window: no colour %s\n", name);
         exit(1);
     }
@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
     if ((argc != 6 && argc != 7) || sscanf(argv[2], "%u", &width) != 1 ||
         sscanf(argv[3], "%u", &height) != 1 || sscanf(argv[4], "%d", &left) != 1 ||
         sscanf(argv[5], "%d", &top) != 1 || width == 0 || height == 0) {
-        fprintf(stderr, "usage: %s COLOUR WIDTH HEIGHT LEFT TOP [full-screen|dock]\n"
-                        "       %s COLOUR root\n", argv[0], argv[0]);
+        fprintf(stderr,
+                "usage: %s COLOUR WIDTH HEIGHT LEFT TOP [full-screen|dock]\n"
+                "       %s COLOUR root\n",
+                argv[0], argv[0]);
         return 2;
     }
     const char* kind = argc == 7 ? argv[6] : "";
@@ -109,8 +111,8 @@ int main(int argc, char** argv) {
     XSetWindowAttributes attributes;
     attributes.background_pixel = Pixel(display, argv[1]);
     attributes.event_mask = KeyPressMask | StructureNotifyMask;
-    Window window = XCreateWindow(display, RootWindow(display, screen), left, top, width, height,
-                                  0, CopyFromParent, InputOutput, CopyFromParent,
+    Window window = XCreateWindow(display, RootWindow(display, screen), left, top, width, height, 0,
+                                  CopyFromParent, InputOutput, CopyFromParent,
                                   CWBackPixel | CWEventMask, &attributes);
     XStoreName(display, window, "desktop window");
     XClassHint classes = {"desktop_window", "DesktopWindow"};
@@ -133,8 +135,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(kind, "dock") == 0) {
         SetAtoms(display, window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
         /* Left, right, top, bottom; then each edge's start and end along it. */
-        const long strut[12] = {0, 0, top + (long)height, 0, 0, 0, 0, 0,
-                                left, left + (long)width - 1, 0, 0};
+        const long strut[12] = {0, 0,    top + (long)height,     0, 0, 0, 0,
+                                0, left, left + (long)width - 1, 0, 0};
         SetCardinals(display, window, "_NET_WM_STRUT_PARTIAL", strut, 12);
         SetCardinals(display, window, "_NET_WM_STRUT", strut, 4);
     } else if (kind[0] != '\0') {

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[1], "none") == 0) {
             XSetInputFocus(display, None, RevertToNone, CurrentTime);
         } else {
-            XSetInputFocus(display, (Window)strtoul(argv[1], NULL, 0), RevertToParent,
-                           CurrentTime);
+            XSetInputFocus(display, (Window)strtoul(argv[1], NULL, 0), RevertToParent, CurrentTime);
         }
     }
     Window focus = None;

@@ -1,6 +1,6 @@
 /* Starts a program and sends it a signal an exact time after the start, then says how it ended:
- * "exit N", "killed by signal N" or "hung" (still running 10 s after the signal, and then killed). Usage:
- * signal_early SIGNAL MICROSECONDS PROGRAM [ARGUMENT...]. A script's own process start takes
+ * "exit N", "killed by signal N" or "hung" (still running 10 s after the signal, and then killed).
+ * Usage: signal_early SIGNAL MICROSECONDS PROGRAM [ARGUMENT...]. A script's own process start takes
  * milliseconds of its own, too many to aim at the program's first ones. */
 #define _GNU_SOURCE
 #include <errno.h>

@@ -167,9 +167,7 @@ class DaemonCase(unittest.TestCase):
         return list(raw)
 
 
-
 class DaemonTest(DaemonCase):
-
     def test_activation_shows_the_rain_over_the_screen_and_deactivation_ends_it(self):
         self.daemon_command("-activate")
         pid = self.wait_for_tavrel()

@@ -11,6 +11,7 @@ import time
 import unittest
 
 from picture import ON_GRID, grid_shares, rgb_of
+from xsession import read_announcement
 
 BINARY = os.environ["TAVREL_BINARY"]
 SEND_CLOSE_REQUEST = os.environ["SEND_CLOSE_REQUEST"]
@@ -50,8 +51,7 @@ class XServer:
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            self.display = ":" + announced.readline().strip()
+        self.display = ":" + read_announcement(read_end)
         # The developer's own settings and the daemon's variable must not change a result. A
         # Wayland compositor named by the variable or found in the runtime folder would take
         # the rain onto the developer's desktop: the runtime folder is the server's own.

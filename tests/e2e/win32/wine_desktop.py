@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from picture import picture_of  # noqa: E402
-from xsession import RAIN_ENOUGH, foreign_pixels, poll, rain_pixels  # noqa: E402
+from xsession import poll, uncovered  # noqa: E402
 
 SCR = os.environ.get("TAVREL_SCR", "tavrel.scr")
 PREVIEW_HOST = os.environ.get("PREVIEW_HOST", "preview_host.exe")
@@ -168,14 +168,10 @@ class Desktop:
         def covered():
             nonlocal shot, found
             shot = self.screenshot(name)
-            rectangle = (0, 0, WIDTH, HEIGHT)
             if (shot[0], shot[1]) != (WIDTH, HEIGHT):
                 found = f"a screen of {shot[0]}x{shot[1]}"
             else:
-                painted = foreign_pixels(shot, rectangle)
-                rain = rain_pixels(shot, rectangle)
-                found = "" if not painted and rain >= RAIN_ENOUGH else \
-                    f"{painted} pixels not the rain's, {rain} of rain"
+                found = uncovered(shot, [(0, 0, WIDTH, HEIGHT)])
             return not found
         poll(covered, seconds, 0.1)
         return shot, found
