@@ -49,6 +49,16 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
     return 0;
 }
 
+// The rain through one platform's window until it ends.
+template <class Platform>
+void Rain(Platform& platform, const app::CommandLine& line, const std::u16string& settings) {
+    screen::modulDirectX display(platform);
+    rain::ClockSeededRandom random;
+    Form1 form(platform, platform.MainWindow(), display, random, settings);
+    form.Overrides = {line.fadeMax, line.fadeMin, line.columns, line.rows};
+    form.Load();
+}
+
 // A Wayland compositor is asked first where one is named, or where nothing names an X server
 // and the usual compositor socket is there; a daemon's window is always an X window.
 bool WaylandFirst(const app::CommandLine& line) {
@@ -89,11 +99,7 @@ bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings)
             [&](std::uint32_t output) {
                 try {
                     screen::wayland::WaylandPlatform platform(output);
-                    screen::modulDirectX display(platform);
-                    rain::ClockSeededRandom random;
-                    Form1 form(platform, platform.MainWindow(), display, random, settings);
-                    form.Overrides = {line.fadeMax, line.fadeMin, line.columns, line.rows};
-                    form.Load();
+                    Rain(platform, line, settings);
                 } catch (const std::exception& error) {
                     EndWithReport(error.what());
                 }
@@ -157,11 +163,7 @@ int TavrelMain(int argc, char** argv, const sigset_t* signalMask) {
         options.hosted = line->hosted();
         options.hostWindow = line->windowId.value_or(0);
         screen::x11::X11Platform platform(options);
-        screen::modulDirectX display(platform);
-        rain::ClockSeededRandom random;
-        Form1 form(platform, platform.MainWindow(), display, random, settings);
-        form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
-        form.Load();
+        Rain(platform, *line, settings);
     } catch (const screen::AlreadyShowing&) {
         return 0;
     } catch (const screen::x11::ServerUnreachable& error) {
