@@ -91,9 +91,9 @@ bool WaylandFirst(const app::CommandLine& line) {
 }
 
 // Runs the rain on every output of the compositor until a key, a signal, or the last surface
-// closed; returns false, having done nothing, where no compositor answers, or where one that
-// cannot cover the screen runs an X server beside it.
-bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
+// closed, and ends the program then; returns, having done nothing, where no compositor answers,
+// or where one that cannot cover the screen runs an X server beside it.
+void RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
     try {
         screen::wayland::RunOnEveryOutput(
             [&](std::uint32_t output) {
@@ -106,13 +106,13 @@ bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings)
             },
             &EndAtLostCompositor);
     } catch (const screen::wayland::NoCompositor&) {
-        return false;
+        return;
     } catch (const screen::wayland::CannotCover& error) {
         // Without the layer shell a full-screen toplevel covers each output; a compositor with
         // neither shell may still run an X server for older programs, which covers one output.
         const char* x = std::getenv("DISPLAY");
         if (x != nullptr && *x != '\0') {
-            return false;
+            return;
         }
         EndWithReport(error.what());
     } catch (const screen::AlreadyShowing&) {
