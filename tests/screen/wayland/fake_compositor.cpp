@@ -18,6 +18,9 @@
 //   close       -> "close": closes every layer surface and toplevel
 //   remove      -> "remove": takes the last output away, as unplugging it would
 //   key         -> "key": presses and releases a key on every keyboard
+//   replug      -> "replug": the seat's keyboard goes and another comes, as a USB one unplugged
+//                  and plugged in again would; no key reaches the keyboards given out before
+//   keyboards   -> "keyboards N": how many keyboards the clients hold that keys reach
 //   scale N     -> "scale": sends the preferred scale N to every fractional-scale object
 //   configure W H -> "configure": configures every layer surface and toplevel anew at W x H
 //   surfaces    -> "surfaces N": how many surfaces were made so far
@@ -151,6 +154,7 @@ struct Record {
 struct Compositor {
     wl_display* display = nullptr;
     std::vector<wl_global*> outputs;
+    std::vector<wl_resource*> seats;
     std::vector<wl_resource*> keyboards;
     bool everyFrame = false;
     bool zeroSize = false;
@@ -493,8 +497,10 @@ const struct wl_seat_interface kSeat = {Ignore<uint32_t>, GetKeyboard, Ignore<ui
 void BindSeat(wl_client* client, void*, uint32_t version, uint32_t id) {
     wl_resource* seat =
         wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(seat, &kSeat, nullptr, nullptr);
+    wl_resource_set_implementation(seat, &kSeat, nullptr,
+                                   [](wl_resource* gone) { std::erase(state.seats, gone); });
     wl_seat_send_capabilities(seat, WL_SEAT_CAPABILITY_KEYBOARD);
+    state.seats.push_back(seat);
 }
 
 void Answer(const std::string& line) {
@@ -525,6 +531,15 @@ void Answer(const std::string& line) {
             wl_keyboard_send_key(keyboard, 2, 0, 30, WL_KEYBOARD_KEY_STATE_RELEASED);
         }
         std::printf("key\n");
+    } else if (command == "replug") {
+        state.keyboards.clear();
+        for (wl_resource* seat : state.seats) {
+            wl_seat_send_capabilities(seat, 0);
+            wl_seat_send_capabilities(seat, WL_SEAT_CAPABILITY_KEYBOARD);
+        }
+        std::printf("replug\n");
+    } else if (command == "keyboards") {
+        std::printf("keyboards %zu\n", state.keyboards.size());
     } else if (command == "close") {
         for (const Record& record : state.records) {
             if (record.layer != nullptr) {
