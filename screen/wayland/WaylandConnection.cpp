@@ -6,12 +6,12 @@
 
 #include <poll.h>
 #include <wayland-client.h>
-#include "screen/posix/StopSignals.h"
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "screen/Reports.h"
 #include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/wayland/EveryOutput.h"
 #include "screen/wayland/LayerShellProtocol.h"
 #include "viewporter-client-protocol.h"
