@@ -49,6 +49,16 @@ int PrintAnswer(std::string_view text, std::string_view notWritten) {
     return 0;
 }
 
+// The rain through one platform's window until it ends.
+template <class Platform>
+void Rain(Platform& platform, const app::CommandLine& line, const std::u16string& settings) {
+    screen::modulDirectX display(platform);
+    rain::ClockSeededRandom random;
+    Form1 form(platform, platform.MainWindow(), display, random, settings);
+    form.Overrides = {line.fadeMax, line.fadeMin, line.columns, line.rows};
+    form.Load();
+}
+
 // A Wayland compositor is asked first where one is named, or where nothing names an X server
 // and the usual compositor socket is there; a daemon's window is always an X window.
 bool WaylandFirst(const app::CommandLine& line) {
@@ -81,32 +91,28 @@ bool WaylandFirst(const app::CommandLine& line) {
 }
 
 // Runs the rain on every output of the compositor until a key, a signal, or the last surface
-// closed; returns false, having done nothing, where no compositor answers, or where one that
-// cannot cover the screen runs an X server beside it.
-bool RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
+// closed, and ends the program then; returns, having done nothing, where no compositor answers,
+// or where one that cannot cover the screen runs an X server beside it.
+void RainOnWayland(const app::CommandLine& line, const std::u16string& settings) {
     try {
         screen::wayland::RunOnEveryOutput(
             [&](std::uint32_t output) {
                 try {
                     screen::wayland::WaylandPlatform platform(output);
-                    screen::modulDirectX display(platform);
-                    rain::ClockSeededRandom random;
-                    Form1 form(platform, platform.MainWindow(), display, random, settings);
-                    form.Overrides = {line.fadeMax, line.fadeMin, line.columns, line.rows};
-                    form.Load();
+                    Rain(platform, line, settings);
                 } catch (const std::exception& error) {
                     EndWithReport(error.what());
                 }
             },
             &EndAtLostCompositor);
     } catch (const screen::wayland::NoCompositor&) {
-        return false;
+        return;
     } catch (const screen::wayland::CannotCover& error) {
         // Without the layer shell a full-screen toplevel covers each output; a compositor with
         // neither shell may still run an X server for older programs, which covers one output.
         const char* x = std::getenv("DISPLAY");
         if (x != nullptr && *x != '\0') {
-            return false;
+            return;
         }
         EndWithReport(error.what());
     } catch (const screen::AlreadyShowing&) {
@@ -157,11 +163,7 @@ int TavrelMain(int argc, char** argv, const sigset_t* signalMask) {
         options.hosted = line->hosted();
         options.hostWindow = line->windowId.value_or(0);
         screen::x11::X11Platform platform(options);
-        screen::modulDirectX display(platform);
-        rain::ClockSeededRandom random;
-        Form1 form(platform, platform.MainWindow(), display, random, settings);
-        form.Overrides = {line->fadeMax, line->fadeMin, line->columns, line->rows};
-        form.Load();
+        Rain(platform, *line, settings);
     } catch (const screen::AlreadyShowing&) {
         return 0;
     } catch (const screen::x11::ServerUnreachable& error) {

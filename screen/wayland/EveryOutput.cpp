@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
 #include "screen/posix/StopSignals.h"
 #include "screen/wayland/WaylandConnection.h"
@@ -20,7 +21,6 @@ namespace screen::wayland {
 
 namespace {
 
-constexpr std::int32_t kFailed = -1;
 // Holds a lock in the runtime folder named for the compositor's socket for as long as the
 // process lives: a second Tavrel on the same compositor finds it taken. Returns false then.
 bool LockCompositor() {
@@ -50,7 +50,7 @@ void RunOnEveryOutput(const std::function<void(std::uint32_t output)>& rain, voi
     // Each rain that returns counts itself here, which wakes the wait below.
     const int ended = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (ended < 0) {
-        throw DisplayError(kFailed, reports::OutOfMemory());
+        throw DisplayError(core::kFailed, reports::OutOfMemory());
     }
     std::uint64_t left = 0;
     std::vector<std::jthread> rains;

@@ -7,7 +7,9 @@ namespace screen::wayland {
 
 namespace {
 
-void Ignore() {}
+// The events of a device that the rain has no use for.
+template <class Device, class... Args>
+void Ignore(void*, Device*, Args...) {}
 
 // Release tells the compositor too, where the seat's version knows it (3 for its devices).
 void Drop(wl_keyboard* keyboard) {
@@ -25,7 +27,7 @@ Seat::Seat(wl_seat* seat) : seat_(seat) {
     if (seat_ == nullptr) {
         return;
     }
-    static const wl_seat_listener kSeat{&Capabilities, &Name};
+    static const wl_seat_listener kSeat{&Capabilities, Ignore<wl_seat, const char*>};
     wl_seat_add_listener(seat_, &kSeat, this);
 }
 
@@ -54,25 +56,30 @@ void Seat::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
         self.pointer_ = nullptr;
     }
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && self.keyboard_ == nullptr) {
-        static const wl_keyboard_listener kKeyboard{&Keymap, &Enter,     &Leave,
-                                                    &Key,    &Modifiers, &RepeatInfo};
+        static const wl_keyboard_listener kKeyboard{
+            &Keymap,
+            Ignore<wl_keyboard, std::uint32_t, wl_surface*, wl_array*>,
+            Ignore<wl_keyboard, std::uint32_t, wl_surface*>,
+            &Key,
+            Ignore<wl_keyboard, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                   std::uint32_t>,
+            Ignore<wl_keyboard, std::int32_t, std::int32_t>,
+        };
         self.keyboard_ = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(self.keyboard_, &kKeyboard, &self);
     }
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && self.pointer_ == nullptr) {
         static const wl_pointer_listener kPointer{
             &PointerEnter,
-            [](void*, wl_pointer*, std::uint32_t, wl_surface*) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
-                Ignore();
-            },
-            [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) { Ignore(); },
-            [](void*, wl_pointer*) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t, std::uint32_t) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t, std::int32_t) { Ignore(); },
-            [](void*, wl_pointer*, std::uint32_t, std::int32_t) { Ignore(); },
+            Ignore<wl_pointer, std::uint32_t, wl_surface*>,
+            Ignore<wl_pointer, std::uint32_t, wl_fixed_t, wl_fixed_t>,
+            Ignore<wl_pointer, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
+            Ignore<wl_pointer, std::uint32_t, std::uint32_t, wl_fixed_t>,
+            Ignore<wl_pointer>,
+            Ignore<wl_pointer, std::uint32_t>,
+            Ignore<wl_pointer, std::uint32_t, std::uint32_t>,
+            Ignore<wl_pointer, std::uint32_t, std::int32_t>,
+            Ignore<wl_pointer, std::uint32_t, std::int32_t>,
         };
         self.pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self.pointer_, &kPointer, &self);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-struct wl_array;
 struct wl_keyboard;
 struct wl_pointer;
 struct wl_seat;
@@ -28,15 +27,9 @@ public:
 
 private:
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
-    static void Name(void*, wl_seat*, const char*) {}
     static void Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t);
-    static void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-    static void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
     static void Key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time,
                     std::uint32_t key, std::uint32_t state);
-    static void Modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
-                          std::uint32_t, std::uint32_t) {}
-    static void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
     static void PointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*,
                              std::int32_t, std::int32_t);
 

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
 #include "screen/wayland/WaylandConnection.h"
 
@@ -42,10 +43,10 @@ int ShmBuffers::Acquire(std::int32_t width, std::int32_t height) {
         // A buffer needs a pixel at least, and a pool's size and offsets are 32-bit signed in
         // the protocol; a compositor may configure any size.
         if (width <= 0 || height <= 0) {
-            throw DisplayError(-1, reports::WindowHasNoArea(width, height));
+            throw DisplayError(core::kFailed, reports::WindowHasNoArea(width, height));
         }
         if (std::int64_t{width} * height * 4 * kCount > std::numeric_limits<std::int32_t>::max()) {
-            throw DisplayError(-1, reports::OutOfMemory());
+            throw DisplayError(core::kFailed, reports::OutOfMemory());
         }
         const std::size_t one =
             static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
@@ -55,13 +56,13 @@ int ShmBuffers::Acquire(std::int32_t width, std::int32_t height) {
             if (fd >= 0) {
                 close(fd);
             }
-            throw DisplayError(-1, reports::OutOfMemory());
+            throw DisplayError(core::kFailed, reports::OutOfMemory());
         }
         memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (memory_ == MAP_FAILED) {
             memory_ = nullptr;
             close(fd);
-            throw DisplayError(-1, reports::OutOfMemory());
+            throw DisplayError(core::kFailed, reports::OutOfMemory());
         }
         wl_shm_pool* pool =
             wl_shm_create_pool(wayland_.shm(), fd, static_cast<std::int32_t>(bytes_));

@@ -7,7 +7,6 @@
 
 struct wl_buffer;
 struct wl_shm;
-struct wl_shm_pool;
 
 namespace screen::wayland {
 

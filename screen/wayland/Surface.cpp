@@ -7,16 +7,11 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/wayland/WaylandConnection.h"
 #include "viewporter-client-protocol.h"
 
 namespace screen::wayland {
-
-namespace {
-
-constexpr std::int32_t kFailed = -1;
-
-}  // namespace
 
 Surface::Surface(WaylandConnection& wayland, std::int32_t outputScale)
     : wayland_(wayland), scale_(kScaleUnit * std::max(outputScale, 1)) {
@@ -71,11 +66,11 @@ void Surface::WaitForSize() {
     wl_surface_commit(surface_);
     while (!sized_ && !closed_) {
         if (wl_display_roundtrip(wayland_.display()) < 0) {
-            throw DisplayError(kFailed, reports::WaylandCompositorLost());
+            throw DisplayError(core::kFailed, reports::WaylandCompositorLost());
         }
     }
     if (closed_ || width_ <= 0 || height_ <= 0) {
-        throw DisplayError(kFailed, reports::WindowHasNoArea(width(), height()));
+        throw DisplayError(core::kFailed, reports::WindowHasNoArea(width(), height()));
     }
 }
 

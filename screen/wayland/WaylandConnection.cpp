@@ -6,11 +6,12 @@
 
 #include <poll.h>
 #include <wayland-client.h>
-#include "screen/posix/StopSignals.h"
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "screen/Reports.h"
+#include "screen/core/ErrorCodes.h"
 #include "screen/platform.h"
+#include "screen/posix/StopSignals.h"
 #include "screen/wayland/EveryOutput.h"
 #include "screen/wayland/LayerShellProtocol.h"
 #include "viewporter-client-protocol.h"
@@ -19,8 +20,6 @@
 namespace screen::wayland {
 
 namespace {
-
-constexpr std::int32_t kFailed = -1;
 
 template <class T>
 T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
@@ -33,7 +32,7 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
 WaylandConnection::WaylandConnection() {
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
-        throw NoCompositor(kFailed, reports::NoWaylandCompositor());
+        throw NoCompositor(core::kFailed, reports::NoWaylandCompositor());
     }
     static const wl_registry_listener kRegistry{&Global, &GlobalRemove};
     registry_ = wl_display_get_registry(display_);
@@ -41,7 +40,7 @@ WaylandConnection::WaylandConnection() {
     // The first round trip announces the globals, the second what binding them sent.
     if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
         Close();
-        throw DisplayError(kFailed, reports::WaylandCompositorLost());
+        throw DisplayError(core::kFailed, reports::WaylandCompositorLost());
     }
     if (seat_ == nullptr) {
         seat_ = std::make_unique<Seat>(nullptr);
@@ -49,7 +48,7 @@ WaylandConnection::WaylandConnection() {
     if (compositor_ == nullptr || shm_ == nullptr ||
         (layerShell_ == nullptr && wmBase_ == nullptr)) {
         Close();
-        throw CannotCover(kFailed, reports::NoShell());
+        throw CannotCover(core::kFailed, reports::NoShell());
     }
     // Either alone is of no use: a fractional scale is shown through a viewport.
     if (viewporter_ == nullptr || fractionalScale_ == nullptr) {

@@ -17,7 +17,7 @@ from picture import ON_GRID, grid_shares
 from test_hostile import descendants, left_of
 from test_tavrel import HEIGHT, WIDTH, Host, Tavrel, XServer, copy_program, timed_wait
 from wayland_session import (OUTPUT_HEIGHT, OUTPUT_WIDTH, Sway, VirtualPointer, all_red,
-                             as_client, sway_missing)
+                             as_client, rows, sway_missing)
 from xsession import Xvfb, foreign_pixels, poll, rain_pixels, uncovered
 
 # A key or a stop signal gives the desktop back within this, as the X11 edition does.
@@ -72,21 +72,17 @@ class WaylandTavrel(Tavrel):
 
 def glance(picture, rectangle):
     """(black share, brightest green) of the rectangle of a screenshot."""
-    width, _, rgb = picture
-    left, top, w, h = rectangle
-    rows = [rgb[(y * width + left) * 3:(y * width + left + w) * 3] for y in range(top, top + h)]
+    _, _, w, h = rectangle
+    lines = rows(picture, rectangle)
     # The channels' bytes or'ed as one number each: a byte stays 0 only for a black pixel.
     black = sum((int.from_bytes(row[0::3], "big") | int.from_bytes(row[1::3], "big") |
-                 int.from_bytes(row[2::3], "big")).to_bytes(w, "big").count(0) for row in rows)
-    return black / (w * h), max(max(row[1::3]) for row in rows)
+                 int.from_bytes(row[2::3], "big")).to_bytes(w, "big").count(0) for row in lines)
+    return black / (w * h), max(max(row[1::3]) for row in lines)
 
 
 def part(picture, rectangle):
     """The bytes of the rectangle of a screenshot, to compare two frames by."""
-    width, _, rgb = picture
-    left, top, w, h = rectangle
-    return b"".join(rgb[(y * width + left) * 3:(y * width + left + w) * 3]
-                    for y in range(top, top + h))
+    return b"".join(rows(picture, rectangle))
 
 
 def assert_failed_with_a_sentence(test, run, after):

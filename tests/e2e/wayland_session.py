@@ -60,13 +60,18 @@ def own_folder(path, mode):
     return path
 
 
-def all_red(picture, rectangle):
-    """Whether every pixel of the rectangle is the background's pure red."""
+def rows(picture, rectangle):
+    """The RGB bytes of each row of the rectangle (left, top, width, height) of a screenshot."""
     width, _, rgb = picture
     left, top, w, h = rectangle
+    return [rgb[(y * width + left) * 3:(y * width + left + w) * 3] for y in range(top, top + h)]
+
+
+def all_red(picture, rectangle):
+    """Whether every pixel of the rectangle is the background's pure red."""
+    w = rectangle[2]
     # A row of w pixels holds w red triples only when each of its pixels is one.
-    return all(rgb[(y * width + left) * 3:(y * width + left + w) * 3].count(RED) == w
-               for y in range(top, top + h))
+    return all(row.count(RED) == w for row in rows(picture, rectangle))
 
 
 class Sway:

@@ -398,6 +398,23 @@ TEST(WaylandLayerTest, AnOutputThatGoesTakesItsRainAndTheOtherRainsOnUntilAKey) 
     EXPECT_EQ(rains.ends(), (std::vector<std::string>{"closed", "key"}));
 }
 
+TEST(WaylandLayerTest, AKeyboardPluggedInAgainDuringTheRainEndsIt) {
+    FakeCompositor compositor(1);
+    ASSERT_TRUE(compositor.ready());
+    EXPECT_EQ(compositor.Ask("frames"), "frames");
+    Rains rains(compositor);
+    ASSERT_TRUE(WaitFor([&] { return rains.frames(0) > 3; })) << "no rain";
+    // Each connection holds a keyboard of its own: the one that waits for the outputs too.
+    const std::string held = compositor.Ask("keyboards");
+
+    EXPECT_EQ(compositor.Ask("replug"), "replug");
+    ASSERT_TRUE(WaitFor([&] { return compositor.Ask("keyboards") == held; }))
+        << "the rain took no keyboard that came after the first";
+    EXPECT_EQ(compositor.Ask("key"), "key");
+    ASSERT_TRUE(rains.Ended()) << "a key of the new keyboard did not end the rain";
+    EXPECT_EQ(rains.ends(), std::vector<std::string>{"key"});
+}
+
 // The position of the first word of history that starts with prefix; history.size() for none.
 std::size_t Find(const std::vector<std::string>& history, std::string_view prefix) {
     std::size_t at = 0;

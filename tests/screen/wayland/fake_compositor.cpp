@@ -18,6 +18,9 @@
 //   close       -> "close": closes every layer surface and toplevel
 //   remove      -> "remove": takes the last output away, as unplugging it would
 //   key         -> "key": presses and releases a key on every keyboard
+//   replug      -> "replug": the seat's keyboard goes and another comes, as a USB one unplugged
+//                  and plugged in again would; no key reaches the keyboards given out before
+//   keyboards   -> "keyboards N": how many keyboards the clients hold that keys reach
 //   scale N     -> "scale": sends the preferred scale N to every fractional-scale object
 //   configure W H -> "configure": configures every layer surface and toplevel anew at W x H
 //   surfaces    -> "surfaces N": how many surfaces were made so far
@@ -151,6 +154,7 @@ struct Record {
 struct Compositor {
     wl_display* display = nullptr;
     std::vector<wl_global*> outputs;
+    std::vector<wl_resource*> seats;
     std::vector<wl_resource*> keyboards;
     bool everyFrame = false;
     bool zeroSize = false;
@@ -195,6 +199,13 @@ void Destroy(wl_client*, wl_resource* resource) {
 
 template <class... Args>
 void Ignore(wl_client*, wl_resource*, Args...) {}
+
+// A global whose resources keep no state of their own.
+template <const wl_interface& Interface, const auto& Implementation>
+void Bind(wl_client* client, void*, uint32_t version, uint32_t id) {
+    wl_resource* resource = wl_resource_create(client, &Interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &Implementation, nullptr, nullptr);
+}
 
 void Attach(wl_client*, wl_resource* resource, wl_resource* buffer, int32_t, int32_t) {
     RecordOf(resource).pending.Set(buffer);
@@ -338,12 +349,6 @@ void CreateRegion(wl_client* client, wl_resource*, uint32_t id) {
 
 const struct wl_compositor_interface kCompositor = {CreateSurface, CreateRegion};
 
-void BindCompositor(wl_client* client, void*, uint32_t version, uint32_t id) {
-    wl_resource* resource =
-        wl_resource_create(client, &wl_compositor_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kCompositor, nullptr, nullptr);
-}
-
 const struct wl_output_interface kOutput = {Destroy};
 
 // Each output's resources carry the output's number.
@@ -386,12 +391,6 @@ void GetLayerSurface(wl_client* client, wl_resource* resource, uint32_t id, wl_r
 }
 
 const struct zwlr_layer_shell_v1_interface kLayerShell = {GetLayerSurface, Destroy};
-
-void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id) {
-    wl_resource* resource =
-        wl_resource_create(client, &zwlr_layer_shell_v1_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kLayerShell, nullptr, nullptr);
-}
 
 void SetFullscreen(wl_client*, wl_resource* resource, wl_resource* output) {
     Record& record = RecordOf(resource);
@@ -443,12 +442,6 @@ void GetXdgSurface(wl_client* client, wl_resource* resource, uint32_t id, wl_res
 const struct xdg_wm_base_interface kWmBase = {Destroy, Ignore<uint32_t>, GetXdgSurface,
                                               Ignore<uint32_t>};
 
-void BindWmBase(wl_client* client, void*, uint32_t version, uint32_t id) {
-    wl_resource* resource =
-        wl_resource_create(client, &xdg_wm_base_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kWmBase, nullptr, nullptr);
-}
-
 void SetDestination(wl_client*, wl_resource* resource, int32_t width, int32_t height) {
     Record& record = RecordOf(resource);
     record.destinationWidth = width > 0 ? width : 0;
@@ -468,12 +461,6 @@ void GetViewport(wl_client* client, wl_resource* resource, uint32_t id, wl_resou
 
 const struct wp_viewporter_interface kViewporter = {Destroy, GetViewport};
 
-void BindViewporter(wl_client* client, void*, uint32_t version, uint32_t id) {
-    wl_resource* resource =
-        wl_resource_create(client, &wp_viewporter_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kViewporter, nullptr, nullptr);
-}
-
 const struct wp_fractional_scale_v1_interface kFractional = {Destroy};
 
 void GetFractionalScale(wl_client* client, wl_resource* resource, uint32_t id,
@@ -490,12 +477,6 @@ void GetFractionalScale(wl_client* client, wl_resource* resource, uint32_t id,
 
 const struct wp_fractional_scale_manager_v1_interface kFractionalManager = {Destroy,
                                                                             GetFractionalScale};
-
-void BindFractionalScale(wl_client* client, void*, uint32_t version, uint32_t id) {
-    wl_resource* resource = wl_resource_create(client, &wp_fractional_scale_manager_v1_interface,
-                                               static_cast<int>(version), id);
-    wl_resource_set_implementation(resource, &kFractionalManager, nullptr, nullptr);
-}
 
 const struct wl_keyboard_interface kKeyboard = {Destroy};
 
@@ -516,8 +497,10 @@ const struct wl_seat_interface kSeat = {Ignore<uint32_t>, GetKeyboard, Ignore<ui
 void BindSeat(wl_client* client, void*, uint32_t version, uint32_t id) {
     wl_resource* seat =
         wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
-    wl_resource_set_implementation(seat, &kSeat, nullptr, nullptr);
+    wl_resource_set_implementation(seat, &kSeat, nullptr,
+                                   [](wl_resource* gone) { std::erase(state.seats, gone); });
     wl_seat_send_capabilities(seat, WL_SEAT_CAPABILITY_KEYBOARD);
+    state.seats.push_back(seat);
 }
 
 void Answer(const std::string& line) {
@@ -548,6 +531,15 @@ void Answer(const std::string& line) {
             wl_keyboard_send_key(keyboard, 2, 0, 30, WL_KEYBOARD_KEY_STATE_RELEASED);
         }
         std::printf("key\n");
+    } else if (command == "replug") {
+        state.keyboards.clear();
+        for (wl_resource* seat : state.seats) {
+            wl_seat_send_capabilities(seat, 0);
+            wl_seat_send_capabilities(seat, WL_SEAT_CAPABILITY_KEYBOARD);
+        }
+        std::printf("replug\n");
+    } else if (command == "keyboards") {
+        std::printf("keyboards %zu\n", state.keyboards.size());
     } else if (command == "close") {
         for (const Record& record : state.records) {
             if (record.layer != nullptr) {
@@ -649,22 +641,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     wl_display_init_shm(state.display);
-    wl_global_create(state.display, &wl_compositor_interface, 4, nullptr, BindCompositor);
+    wl_global_create(state.display, &wl_compositor_interface, 4, nullptr,
+                     Bind<wl_compositor_interface, kCompositor>);
     for (int i = 0; i < outputs; ++i) {
         state.outputs.push_back(wl_global_create(state.display, &wl_output_interface, 2,
                                                  Number(static_cast<std::size_t>(i)), BindOutput));
     }
     wl_global_create(state.display, &wl_seat_interface, 5, nullptr, BindSeat);
     if (layerShell) {
-        wl_global_create(state.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);
+        wl_global_create(state.display, &zwlr_layer_shell_v1_interface, 4, nullptr,
+                         Bind<zwlr_layer_shell_v1_interface, kLayerShell>);
     }
     if (xdgShell) {
-        wl_global_create(state.display, &xdg_wm_base_interface, 5, nullptr, BindWmBase);
+        wl_global_create(state.display, &xdg_wm_base_interface, 5, nullptr,
+                         Bind<xdg_wm_base_interface, kWmBase>);
     }
     if (state.preferredScale != 0) {
-        wl_global_create(state.display, &wp_viewporter_interface, 1, nullptr, BindViewporter);
+        wl_global_create(state.display, &wp_viewporter_interface, 1, nullptr,
+                         Bind<wp_viewporter_interface, kViewporter>);
         wl_global_create(state.display, &wp_fractional_scale_manager_v1_interface, 1, nullptr,
-                         BindFractionalScale);
+                         Bind<wp_fractional_scale_manager_v1_interface, kFractionalManager>);
     }
     wl_event_loop_add_fd(wl_display_get_event_loop(state.display), STDIN_FILENO, WL_EVENT_READABLE,
                          ReadCommands, nullptr);
